@@ -1,42 +1,47 @@
 #include "cli/stop_signals.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/platform/winapi.h"
 
 namespace {
 
-// Lock-free, so the handler may set it.
+// Lock-free, so a handler that interrupts the program may set them.
 std::atomic<bool> stopSignalled{false};
+std::atomic<bool> scopeOpen{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void OnStopSignal(int /*signal*/) {
-    stopSignalled.store(true);
-}
+// The system ends the program this long after a close event at the latest.
+constexpr auto kCloseWait = std::chrono::milliseconds(4500);
 
-void Install(int signal, struct sigaction& previous) {
-    sigaction(signal, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) {
-        return;  // started with the signal ignored (nohup, a background job): leave it so
+win::BOOL OnConsoleControl(win::DWORD ctrlType) {
+    if (ctrlType == win::CTRL_C_EVENT || ctrlType == win::CTRL_BREAK_EVENT) {
+        // The first one stops the copy; a second one goes on to the earlier handler.
+        return stopSignalled.exchange(true) ? win::FALSE : win::TRUE;
     }
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // Restart interrupted reads and writes, so a signal never turns into a failed read of the
-    // source; the default action returns with the first signal.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(signal, &action, nullptr);
+    // The console goes away and the program with it once this returns: let the copy end
+    // after its chunk and flush first.
+    stopSignalled.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+    while (scopeOpen.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return win::TRUE;
 }
 
 }  // namespace
 
 ScopedStopSignals::ScopedStopSignals() {
     stopSignalled.store(false);
-    Install(SIGINT, previousInt_);
-    Install(SIGTERM, previousTerm_);
+    scopeOpen.store(true);
+    win::SetConsoleCtrlHandler(OnConsoleControl, win::TRUE);
 }
 
 ScopedStopSignals::~ScopedStopSignals() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
+    win::SetConsoleCtrlHandler(OnConsoleControl, win::FALSE);
+    scopeOpen.store(false);
 }
 
 bool ScopedStopSignals::StopSignalled() {

@@ -128,6 +128,7 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
 
     TFileStream source(sourcePath, fmOpenReadShared);
     TFileStream target(targetPath, fmOpenReadWriteShared);
+    target.ClaimDevice();
     source.SetPosition(startOffset);
     ChunkReader reader(source, sectorSize, inputArea);
 

@@ -9,14 +9,14 @@
 // Open modes (the mode words of the stream class).
 constexpr std::uint16_t fmOpenReadShared = 0x0040;       // read-only, others may read and write
 constexpr std::uint16_t fmOpenReadWriteShared = 0x0042;  // read-write, others may read and write
-constexpr std::uint16_t fmCreate = 0xFFFF;               // a new empty file; an existing one is emptied
+constexpr std::uint16_t fmCreate = 0xFFFF;  // a new empty file; an existing one is emptied
 
 class TFileStream {
-public:
+  public:
     // Opens the path in the given mode. Raises EFOpenError "Cannot open file "%s". %s", or
     // for fmCreate EFCreateError "Cannot create file "%s". %s", with the full path and the
-    // system's error text. Streams that open a device for writing claim it exclusively, so a
-    // device with a mounted file system is refused.
+    // system's error text. A disk or volume opened for writing takes writes only once it is
+    // claimed (ClaimDevice).
     TFileStream(const std::string& fileName, std::uint16_t mode);
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
@@ -35,11 +35,20 @@ public:
     // Writes all the system still holds for the stream to the device; false when that failed.
     bool Flush();
 
+    // Claims the disk or volume for this stream alone until it closes (nothing to do for a
+    // file); CheckDeviceClaim only asks whether that would succeed now. Both raise
+    // EFOpenError "Cannot open file "%s". %s" with the reason when something else holds the
+    // device or a volume on it.
+    void ClaimDevice();
+    void CheckDeviceClaim() const;
+
     win::HANDLE Handle() const { return handle_; }
     const std::string& FileName() const { return fileName_; }
     win::DWORD LastError() const { return lastError_; }
 
-private:
+  private:
+    [[noreturn]] void RaiseOpenError(win::DWORD error) const;
+
     std::string fileName_;
     win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
     win::DWORD lastError_ = 0;

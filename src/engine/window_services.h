@@ -19,7 +19,7 @@ struct JobInputs {
 };
 
 class WindowServices {
-public:
+  public:
     virtual ~WindowServices() = default;
 
     virtual JobInputs ReadJobInputs() = 0;

@@ -42,12 +42,6 @@ constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 // CreateFileA: flags and attributes
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080u;
-// Our own flag, not a Windows one: a disk or volume opened for writing with this flag is
-// claimed for this handle alone. The open is refused when a file system on the device (or on
-// any partition of a disk) is mounted or the device is claimed elsewhere; the error text then
-// says that the device is in use. Streams that measure and write a target use it; queries
-// that open a mounted volume only to ask about it do not.
-constexpr DWORD FILE_FLAG_EXCLUSIVE_DEVICE = 0x00800000u;
 
 // SetFilePointerEx: move methods
 constexpr DWORD FILE_BEGIN = 0;
@@ -106,8 +100,9 @@ constexpr DWORD ERROR_NOT_READY = 21;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MORE_DATA = 234;
-// A disk or volume opened with FILE_FLAG_EXCLUSIVE_DEVICE is in use: a file system on it (or
-// on one of its partitions) is mounted, or another program claimed it.
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+// A disk or volume cannot be claimed (see device_claim.h): a file system on it (or on one of
+// its partitions) is mounted, or another program claimed it.
 constexpr DWORD ERROR_DEVICE_IN_USE = 2404;
 
 // ---- Files and devices ---------------------------------------------------------------------
@@ -158,6 +153,39 @@ HANDLE GetStdHandle(DWORD stdHandle);
 // ERROR_INVALID_HANDLE for anything else (a file, a pipe, /dev/null, a handle that is not
 // open).
 BOOL GetConsoleMode(HANDLE console, DWORD* mode);
+
+// ---- Console control -----------------------------------------------------------------------
+
+// The events a console control handler is called for.
+constexpr DWORD CTRL_C_EVENT = 0;
+constexpr DWORD CTRL_BREAK_EVENT = 1;
+constexpr DWORD CTRL_CLOSE_EVENT = 2;
+constexpr DWORD CTRL_LOGOFF_EVENT = 5;
+constexpr DWORD CTRL_SHUTDOWN_EVENT = 6;
+
+// A handler: TRUE when it dealt with the event, FALSE to pass it on to the handler added
+// before it and finally to the system's, which ends the process. For CTRL_CLOSE_EVENT,
+// CTRL_LOGOFF_EVENT and CTRL_SHUTDOWN_EVENT the process ends once the handler returns, so a
+// handler may wait there for the program to reach a safe point. A handler may run on another
+// thread than the program's, or interrupt it: it may only set and read atomic flags.
+using PHANDLER_ROUTINE = BOOL (*)(DWORD ctrlType);
+
+// Adds (add TRUE) or removes (add FALSE) a handler; the last one added is called first. When
+// the last handler goes, the console's events have their earlier effect again.
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
+
+// ---- Locale ----------------------------------------------------------------------------------
+
+using LCID = DWORD;
+using LCTYPE = DWORD;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCTYPE LOCALE_SDECIMAL = 0x0000000E;
+
+// The user's locale information of the given type, zero-terminated, into a buffer of `size`
+// characters: the characters written, the zero included. With size 0 the size needed; 0 with
+// ERROR_INSUFFICIENT_BUFFER when the buffer is too small, ERROR_INVALID_FLAGS for a type the
+// layer does not know.
+int GetLocaleInfoA(LCID locale, LCTYPE type, char* data, int size);
 
 // ---- Errors ----------------------------------------------------------------------------------
 

@@ -13,7 +13,4 @@ namespace win::linux_backend {
 DeviceMap BuildDeviceMap(const std::string& sysRoot, const std::string& procRoot,
                          const std::string& devRoot);
 
-// The map of this machine: BuildDeviceMap("/sys", "/proc", "/dev").
-DeviceMap BuildSystemDeviceMap();
-
 }  // namespace win::linux_backend

@@ -8,8 +8,8 @@
 #include <climits>
 #include <type_traits>
 
+#include "engine/platform/device_names.h"
 #include "engine/platform/fault_checks.h"
-#include "engine/platform/linux/device_names.h"
 #include "engine/platform/linux/handle_table.h"
 #include "engine/platform/winapi.h"
 
@@ -50,14 +50,14 @@ int OpenFlags(DWORD access, DWORD disposition, bool& valid) {
 // The host path a CreateFileA path opens, and what the handle will know of it.
 bool ResolveOpenPath(const char* fileName, HandleInfo& info) {
     info.path = fileName;
-    if (!linux_backend::IsDeviceNamespacePath(info.path)) {
+    if (!backend::IsDeviceNamespacePath(info.path)) {
         return true;
     }
-    const auto target = linux_backend::ResolveDevicePath(info.path, CurrentDeviceMap());
+    const auto target = backend::ResolveDevicePath(info.path, CurrentDeviceMap());
     if (!target) {
         return false;
     }
-    if (target->kind == linux_backend::DeviceTarget::Kind::Disk) {
+    if (target->kind == backend::DeviceTarget::Kind::Disk) {
         info.kind = HandleInfo::Kind::Disk;
         info.disk = target->disk;
     } else {
@@ -67,7 +67,9 @@ bool ResolveOpenPath(const char* fileName, HandleInfo& info) {
     return true;
 }
 
-const std::string& HostPath(const HandleInfo& info) {
+}  // namespace
+
+const std::string& linux_backend::HostPath(const HandleInfo& info) {
     switch (info.kind) {
         case HandleInfo::Kind::Disk:
             return info.disk.node;
@@ -78,30 +80,23 @@ const std::string& HostPath(const HandleInfo& info) {
     }
 }
 
+namespace {
+
 // Opens the host path; a descriptor, or -1 with the layer's error code in `error`. `flags`
 // comes back as the descriptor was opened.
 //
-// A block device is only ever written through a handle that claims it: O_EXCL makes the kernel
-// refuse it while a file system on it, or on any of its partitions, is mounted, or while
-// another program claims it. A handle that asks for write access without claiming the device
-// (the volume queries do, to ask a mounted volume about itself) gets a read-only descriptor and
-// every write through it is refused, so nothing can ever write under a mounted file system.
-// On a regular file O_EXCL means something else, so it is only ever passed for block devices.
-int OpenHost(const std::string& path, int& flags, bool exclusiveDevice, bool& writesRefused,
-             DWORD& error) {
-    bool claim = false;
+// A block device is only ever written through a handle that claims it (layer::ClaimDevice):
+// until then a handle that asks for write access gets a read-only descriptor and every write
+// through it is refused, so nothing can ever write under a mounted file system. The volume
+// queries open mounted volumes that way, only to ask about them.
+int OpenHost(const std::string& path, int& flags, bool& writesRefused, DWORD& error) {
     writesRefused = false;
     if ((flags & O_ACCMODE) != O_RDONLY) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
             flags &= ~(O_CREAT | O_TRUNC);
-            if (exclusiveDevice) {
-                claim = true;
-                flags |= O_EXCL;
-            } else {
-                writesRefused = true;
-                flags = (flags & ~O_ACCMODE) | O_RDONLY;
-            }
+            writesRefused = true;
+            flags = (flags & ~O_ACCMODE) | O_RDONLY;
         }
     }
     int fd;
@@ -109,7 +104,7 @@ int OpenHost(const std::string& path, int& flags, bool exclusiveDevice, bool& wr
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error = claim && errno == EBUSY ? ERROR_DEVICE_IN_USE : static_cast<DWORD>(errno);
+        error = static_cast<DWORD>(errno);
     }
     return fd;
 }
@@ -205,7 +200,7 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
 
 HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*/,
                    void* /*securityAttributes*/, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
+                   DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/) {
     if (fileName == nullptr || *fileName == '\0') {
         SetLastError(ENOENT);
         return INVALID_HANDLE_VALUE;
@@ -217,14 +212,12 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
         return INVALID_HANDLE_VALUE;
     }
     HandleInfo info;
-    if (!ResolveOpenPath(fileName, info) || HostPath(info).empty()) {
+    if (!ResolveOpenPath(fileName, info) || linux_backend::HostPath(info).empty()) {
         SetLastError(ENOENT);
         return INVALID_HANDLE_VALUE;
     }
     DWORD error = ERROR_SUCCESS;
-    const int fd =
-        OpenHost(HostPath(info), flags, (flagsAndAttributes & FILE_FLAG_EXCLUSIVE_DEVICE) != 0,
-                 info.writesRefused, error);
+    const int fd = OpenHost(linux_backend::HostPath(info), flags, info.writesRefused, error);
     if (fd < 0) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;

@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/platform/linux/volume_lookup.h"
 #include "engine/platform/linux/volume_probe.h"
+#include "engine/platform/volume_lookup.h"
 #include "engine/platform/winapi.h"
 
 namespace win {
 namespace {
 
-using linux_backend::FindVolumeOfRoot;
+using backend::FindVolumeOfRoot;
 using linux_backend::VolumeIdentity;
 
 // Copies text into a buffer of `size` bytes, cut to fit and always zero-terminated.
