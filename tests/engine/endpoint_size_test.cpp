@@ -3,11 +3,14 @@
 #include "engine/endpoint_size.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "engine/errors.h"
+#include "engine/file_stream.h"
 #include "support/read_only_file.h"
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
@@ -88,8 +91,12 @@ TEST_F(EndpointSize, AReadOnlySourceMeasuresAndAReadOnlyTargetIsRefused) {
         GetEndpointSize("readonly.img", false, EndpointRole::Target);
         FAIL() << "no exception";
     } catch (const EFOpenError& error) {
+#ifdef _WIN32
+        const std::string reason = SystemErrorText(win::ERROR_ACCESS_DENIED);
+#else
         const std::string reason =
             ::geteuid() == 0 ? "Operation not permitted" : "Permission denied";
+#endif
         EXPECT_EQ(error.Message(), "Cannot open file \"" + image + "\". " + reason);
     }
 }
