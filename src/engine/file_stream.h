@@ -18,6 +18,8 @@ class TFileStream {
     // system's error text. A disk or volume opened for writing takes writes only once it is
     // claimed (ClaimDevice).
     TFileStream(const std::string& fileName, std::uint16_t mode);
+    // The same, with flags of CreateFileA added to the open (FILE_FLAG_NO_BUFFERING).
+    TFileStream(const std::string& fileName, std::uint16_t mode, win::DWORD extraFlags);
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -30,6 +32,8 @@ class TFileStream {
     // Position from the beginning; setting it raises nothing and its result is not looked at.
     std::int64_t Position() const;
     void SetPosition(std::int64_t position);
+    // True when the stream can be positioned: a file or a device, not a pipe.
+    bool CanSeek() const;
     // The length in bytes (the position is kept).
     std::int64_t Size() const;
     // Writes all the system still holds for the stream to the device; false when that failed.

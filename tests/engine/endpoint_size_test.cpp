@@ -3,9 +3,6 @@
 #include "engine/endpoint_size.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 
@@ -91,13 +88,8 @@ TEST_F(EndpointSize, AReadOnlySourceMeasuresAndAReadOnlyTargetIsRefused) {
         GetEndpointSize("readonly.img", false, EndpointRole::Target);
         FAIL() << "no exception";
     } catch (const EFOpenError& error) {
-#ifdef _WIN32
-        const std::string reason = SystemErrorText(win::ERROR_ACCESS_DENIED);
-#else
-        const std::string reason =
-            ::geteuid() == 0 ? "Operation not permitted" : "Permission denied";
-#endif
-        EXPECT_EQ(error.Message(), "Cannot open file \"" + image + "\". " + reason);
+        EXPECT_EQ(error.Message(), "Cannot open file \"" + image + "\". " +
+                                       SystemErrorText(win::ERROR_ACCESS_DENIED));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/platform/linux/error_codes.h"
 #include "engine/platform/linux/handle_table.h"
 
 namespace layer {
@@ -33,12 +34,16 @@ bool IsBlockDevice(int fd) {
 // An exclusive descriptor of the handle's device for reading and writing, or -1 with the
 // error set.
 int OpenExclusive(const HandleInfo& info) {
+    // An unbuffered handle stays unbuffered.
+    const int direct = ::fcntl(info.fd, F_GETFL) & O_DIRECT;
     int fd;
     do {
-        fd = ::open(win::linux_backend::HostPath(info).c_str(), O_RDWR | O_EXCL | O_CLOEXEC);
+        fd = ::open(win::linux_backend::HostPath(info).c_str(),
+                    O_RDWR | O_EXCL | O_CLOEXEC | direct);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        win::SetLastError(errno == EBUSY ? win::ERROR_DEVICE_IN_USE : static_cast<DWORD>(errno));
+        win::SetLastError(errno == EBUSY ? win::ERROR_DEVICE_IN_USE
+                                         : win::linux_backend::WindowsError(errno));
     }
     return fd;
 }
@@ -48,7 +53,7 @@ int OpenExclusive(const HandleInfo& info) {
 BOOL ClaimDevice(win::HANDLE device) {
     const auto info = win::linux_backend::FindHandle(device);
     if (!info) {
-        return Fail(EBADF);
+        return Fail(win::ERROR_INVALID_HANDLE);
     }
     if (!IsBlockDevice(info->fd)) {
         return win::TRUE;
@@ -61,7 +66,7 @@ BOOL ClaimDevice(win::HANDLE device) {
     const off_t position = ::lseek(info->fd, 0, SEEK_CUR);
     if ((position > 0 && ::lseek(fd, position, SEEK_SET) < 0) ||
         ::dup3(fd, info->fd, O_CLOEXEC) < 0) {
-        const DWORD error = static_cast<DWORD>(errno);
+        const DWORD error = win::linux_backend::WindowsError(errno);
         ::close(fd);
         return Fail(error);
     }
@@ -79,7 +84,7 @@ BOOL ClaimDevice(win::HANDLE device) {
 BOOL CheckDeviceClaim(win::HANDLE device) {
     const auto info = win::linux_backend::FindHandle(device);
     if (!info) {
-        return Fail(EBADF);
+        return Fail(win::ERROR_INVALID_HANDLE);
     }
     if (!IsBlockDevice(info->fd)) {
         return win::TRUE;
