@@ -26,6 +26,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
                                        << " were expected; the first difference is at byte " << at;
 }
 
+#ifndef _WIN32
 extern "C" void TestHandler(int /*signal*/) {}
 
 ScopedTestHandler::ScopedTestHandler(int signal) : signal_(signal) {
@@ -38,5 +39,6 @@ ScopedTestHandler::ScopedTestHandler(int signal) : signal_(signal) {
 ScopedTestHandler::~ScopedTestHandler() {
     sigaction(signal_, &previous_, nullptr);
 }
+#endif
 
 }  // namespace cli_test

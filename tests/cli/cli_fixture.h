@@ -25,6 +25,7 @@ CommandRun RunImage(const std::vector<std::string>& args,
 // Equal bytes; otherwise the sizes and the first offset that differs (not the bytes).
 testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
+#ifndef _WIN32
 // A handler that does nothing.
 extern "C" void TestHandler(int signal);
 
@@ -41,5 +42,6 @@ class ScopedTestHandler {
     int signal_;
     struct sigaction previous_ {};
 };
+#endif
 
 }  // namespace cli_test
