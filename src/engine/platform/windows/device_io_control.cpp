@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/platform/winapi.h"
+#include "engine/platform/device_claim.h"
 #include "engine/platform/windows/handle_table.h"
 
 // The system's API, last (see native.h).
@@ -104,6 +105,10 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD i
         *bytesReturned = 0;
     }
     const auto info = windows_backend::FindHandle(device);
+    if (info && info->kind == HandleInfo::Kind::File && !layer::NamesHostDevice(info->path)) {
+        // A file opened by its own name is no disk or volume.
+        return Fail(ERROR_INVALID_FUNCTION);
+    }
     if (info && info->kind != HandleInfo::Kind::File && !info->systemDevice) {
         return AnswerFromFile(*info, device, ioControlCode, outBuffer, outBufferSize,
                               bytesReturned);
