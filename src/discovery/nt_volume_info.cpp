@@ -96,7 +96,7 @@ void TNTVolumeInfo::ReadVolumeInformation() {
 }
 
 void TNTVolumeInfo::ReadDiskExtent() {
-    Extent = DISK_EXTENT{};
+    Extent = DiskExtent{};
     const std::string root = Drive + ":\\";
     const win::UINT driveType = win::GetDriveTypeA(root.c_str());
     DriveType = DriveTypeTag(driveType);

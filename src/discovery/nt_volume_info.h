@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct DISK_EXTENT {
+struct DiskExtent {
     std::uint32_t DiskNumber = 255;
     std::int64_t StartingOffset = 0;
     std::int64_t ExtentLength = 0;
@@ -22,7 +22,7 @@ class TNTVolumeInfo {
     std::int64_t TotalSize = 0;
     std::int64_t FreeSize = 0;
     std::string DriveType;  // "RD", "HD", "ND", "CD" or empty
-    DISK_EXTENT Extent;
+    DiskExtent Extent;
 
   private:
     void ReadVolumeInformation();

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,24 +11,26 @@ class AlignedBuffer {
   public:
     // `size` bytes starting at a multiple of `alignment` (a power of two).
     AlignedBuffer(std::size_t size, std::size_t alignment)
-        : size_(size), bytes_(Allocate(size, alignment)) {}
+        : size_(size), bytes_(Allocate(size, alignment), Free{alignment}) {}
 
     std::uint8_t* Data() { return bytes_.get(); }
     const std::uint8_t* Data() const { return bytes_.get(); }
     std::size_t Size() const { return size_; }
 
   private:
+    // Aligned operator new, which every platform's library has (aligned_alloc is not on all).
     struct Free {
-        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+        std::size_t alignment;
+        void operator()(std::uint8_t* bytes) const {
+            ::operator delete (bytes, std::align_val_t{alignment});
+        }
     };
 
     static std::uint8_t* Allocate(std::size_t size, std::size_t alignment) {
-        // aligned_alloc wants a size that is a multiple of the alignment.
+        // Whole units of the alignment, so that unbuffered transfers may use the last one.
         const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-        auto* bytes = static_cast<std::uint8_t*>(std::aligned_alloc(alignment, rounded));
-        if (bytes == nullptr) {
-            throw std::bad_alloc();
-        }
+        auto* bytes =
+            static_cast<std::uint8_t*>(::operator new (rounded, std::align_val_t{alignment}));
         std::memset(bytes, 0, rounded);
         return bytes;
     }

@@ -63,6 +63,8 @@ TFileStream OpenCopyTarget(const std::string& path) {
         default: {
             TFileStream target(path, fmOpenReadWriteShared);
             CheckPinned(target, path);
+            // Only now, after the user's Yes, is a disk or volume claimed for this program.
+            target.ClaimDevice();
             return target;
         }
     }

@@ -1,13 +1,12 @@
 #include "engine/endpoint_size.h"
 
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/device_paths.h"
 #include "engine/device_query.h"
 #include "engine/disk_geometry.h"
 #include "engine/file_stream.h"
+#include "engine/platform/device_claim.h"
 #include "engine/source_kind.h"
 
 using namespace win;
@@ -30,8 +29,7 @@ std::int64_t GetEndpointSize(const std::string& path, bool create, EndpointRole 
 
 EndpointMeasure MeasureEndpoint(const std::string& path, bool create, EndpointRole role) {
     // Opening: the first rule that matches decides. A source is only ever read, so it is
-    // opened read-only whatever its form; a target is opened for writing, which claims a disk
-    // or volume for this program alone.
+    // opened read-only whatever its form; a target is opened for writing.
     const std::string opened = EndpointOpenPath(path);
     std::uint16_t mode;
     if (opened != path) {
@@ -44,6 +42,10 @@ EndpointMeasure MeasureEndpoint(const std::string& path, bool create, EndpointRo
     TFileStream stream(opened, mode);
     if (role == EndpointRole::Source) {
         CheckSourceKind(stream);
+    } else if (mode != fmCreate) {
+        // A target that something else holds is refused before the question; the claim
+        // itself waits for the copy, so declining leaves every volume as it was.
+        stream.CheckDeviceClaim();
     }
 
     EndpointMeasure measure;
@@ -88,6 +90,5 @@ bool IsDeviceEndpoint(const std::string& path) {
     }
     // A file name may also name a disk or a partition directly (a device node, or a link to
     // one): writing it overwrites a device all the same.
-    std::error_code error;
-    return std::filesystem::is_block_file(path, error);
+    return layer::NamesHostDevice(path);
 }

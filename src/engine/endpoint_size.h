@@ -19,7 +19,8 @@ struct EndpointMeasure {
 
 // Opens the endpoint and returns its size in bytes: a disk by its geometry, a volume by its
 // length on the disk, a file by its length. A source is opened read-only; a target read-write
-// (claimed exclusively when it is a device), or created anew, empty, when `create` is set.
+// (refused when something else holds the device; the copy claims it), or created anew, empty,
+// when `create` is set.
 // Raises EFOpenError or EFCreateError when it cannot be opened, EDeviceError when a disk or
 // volume cannot be measured. Nothing stays open.
 // A source that is not a file or a disk (a pipe, a character device, a file the system makes up
@@ -36,5 +37,5 @@ std::string EndpointOpenPath(const std::string& path);
 std::int64_t SizeOfOpenEndpoint(TFileStream& stream);
 
 // True when the path names a disk or a volume rather than a file: a device path or one of its
-// short forms, or a file name of the system that names a block device.
+// short forms, or a file name of the system that names a device directly.
 bool IsDeviceEndpoint(const std::string& path);

@@ -1,6 +1,7 @@
 #include "engine/file_stream.h"
 
 #include "engine/errors.h"
+#include "engine/platform/device_claim.h"
 
 using namespace win;
 
@@ -39,9 +40,8 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode)
 TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, DWORD extraFlags)
     : fileName_(fileName) {
     if (mode == fmCreate) {
-        handle_ =
-            CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_EXCLUSIVE_DEVICE | extraFlags, 0);
+        handle_ = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | extraFlags, 0);
         if (handle_ < 0) {
             const DWORD error = GetLastError();
             throw EFCreateError(Format("Cannot create file \"%s\". %s",
@@ -52,17 +52,30 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, DWORD 
     }
     const bool write = (mode & 0x0003) != 0;
     DWORD access = (mode & 0x0003) == (fmOpenWriteShared & 0x0003) ? 0 : GENERIC_READ;
-    DWORD flags = FILE_ATTRIBUTE_NORMAL | extraFlags;
     if (write) {
         access |= GENERIC_WRITE;
-        flags |= FILE_FLAG_EXCLUSIVE_DEVICE;
     }
     handle_ = CreateFileA(fileName.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, flags, 0);
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | extraFlags, 0);
     if (handle_ < 0) {
-        const DWORD error = GetLastError();
-        throw EFOpenError(Format("Cannot open file \"%s\". %s", GetFullPathNameA(fileName).c_str(),
-                                 SystemErrorText(error).c_str()));
+        RaiseOpenError(GetLastError());
+    }
+}
+
+void TFileStream::RaiseOpenError(DWORD error) const {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", GetFullPathNameA(fileName_).c_str(),
+                             SystemErrorText(error).c_str()));
+}
+
+void TFileStream::ClaimDevice() {
+    if (!layer::ClaimDevice(handle_)) {
+        RaiseOpenError(GetLastError());
+    }
+}
+
+void TFileStream::CheckDeviceClaim() const {
+    if (!layer::CheckDeviceClaim(handle_)) {
+        RaiseOpenError(GetLastError());
     }
 }
 

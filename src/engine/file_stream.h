@@ -16,8 +16,8 @@ class TFileStream {
   public:
     // Opens the path in the given mode. Raises EFOpenError "Cannot open file "%s". %s", or
     // for fmCreate EFCreateError "Cannot create file "%s". %s", with the full path and the
-    // system's error text. Streams that open a device for writing claim it exclusively, so a
-    // device with a mounted file system is refused.
+    // system's error text. A disk or volume opened for writing takes writes only once it is
+    // claimed (ClaimDevice).
     TFileStream(const std::string& fileName, std::uint16_t mode);
     // The same, with flags of CreateFileA added to the open (FILE_FLAG_NO_BUFFERING).
     TFileStream(const std::string& fileName, std::uint16_t mode, win::DWORD extraFlags);
@@ -46,11 +46,20 @@ class TFileStream {
     // Writes all the system still holds for the stream to the device; false when that failed.
     bool Flush();
 
+    // Claims the disk or volume for this stream alone until it closes (nothing to do for a
+    // file); CheckDeviceClaim only asks whether that would succeed now. Both raise
+    // EFOpenError "Cannot open file "%s". %s" with the reason when something else holds the
+    // device or a volume on it.
+    void ClaimDevice();
+    void CheckDeviceClaim() const;
+
     win::HANDLE Handle() const { return handle_; }
     const std::string& FileName() const { return fileName_; }
     win::DWORD LastError() const { return lastError_; }
 
   private:
+    [[noreturn]] void RaiseOpenError(win::DWORD error) const;
+
     std::string fileName_;
     win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
     win::DWORD lastError_ = 0;

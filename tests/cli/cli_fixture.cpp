@@ -28,6 +28,7 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
                                        << " were expected; the first difference is at byte " << at;
 }
 
+#ifndef _WIN32
 extern "C" void TestHandler(int /*signal*/) {}
 
 ScopedTestHandler::ScopedTestHandler(int signal) : signal_(signal) {
@@ -52,5 +53,6 @@ ConsoleEnvironment SignalAfterFirstChunk(int signal) {
     };
     return environment;
 }
+#endif
 
 }  // namespace cli_test

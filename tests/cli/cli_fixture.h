@@ -25,6 +25,7 @@ CommandRun RunImage(const std::vector<std::string>& args,
 // Equal bytes; otherwise the sizes and the first offset that differs (not the bytes).
 testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
+#ifndef _WIN32
 // A console on a terminal whose clock raises `signal` at its second reading: the clock is read
 // once when the copy begins and once after every chunk, so the signal comes after the first.
 ConsoleEnvironment SignalAfterFirstChunk(int signal);
@@ -45,5 +46,6 @@ class ScopedTestHandler {
     int signal_;
     struct sigaction previous_ {};
 };
+#endif
 
 }  // namespace cli_test

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cli_fixture.h"
-#include "engine/platform/linux/device_map_builder.h"
+#include "engine/platform/system_device_map.h"
 #include "support/image_files.h"
 #include "support/loop_device.h"
 #include "support/safe_device_map.h"
@@ -67,7 +67,7 @@ TEST_F(MountedTarget, AFileSystemHoldingTheSourceStaysMounted) {
 TEST_F(MountedTarget, ForceWritesAnUnmountedVolumeByItsDevice) {
     const std::string partition = loop->PartitionNode(1);
     const ScopedDeviceMap system([partition] {
-        win::DeviceMap all = LoopOnly(win::linux_backend::BuildSystemDeviceMap());
+        win::DeviceMap all = LoopOnly(win::backend::BuildSystemDeviceMap());
         win::DeviceMap ours;
         for (const win::VolumeEntry& volume : all.volumes) {
             if (volume.node == partition) {

@@ -39,6 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{100.0 * 1073741824, "100.00 GB"},
                       SizeCase{5120.0 * 1073741824, "5120.00 GB"}));  // no thousands separator
 
+#ifndef _WIN32
+// The user's numeric locale comes from the environment here; on Windows it is the user's
+// regional settings, which a test cannot change for itself.
+
 // Sets an environment variable for the scope of a test and puts the old value back.
 class ScopedEnv {
   public:
@@ -88,5 +92,6 @@ TEST(DecimalSeparatorTest, ComesFromTheUsersNumericLocale) {
         EXPECT_EQ(FormatSize(134217728.0), "0.13 GB");
     }
 }
+#endif
 
 }  // namespace

@@ -284,10 +284,15 @@ TEST_F(CopyRescue, AMapOfAnotherCopyIsRefusedBeforeAnythingIsWritten) {
 
 namespace {
 
-// Bytes the file system really keeps for a file.
+// Bytes the file system really keeps for a file; -1 where the system does not say (Windows).
 std::int64_t AllocatedBytes(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return -1;
+#else
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_blocks) * 512 : -1;
+#endif
 }
 
 // A new image file gets holes where whole chunks of the image are zeros; it reads back the
@@ -321,6 +326,9 @@ TEST_P(SparseTargets, ReadBackTheSameWithZerosAsHoles) {
         ExpectedTarget(input.substr(0, chunks * chunk), 0, c.sectorSize, "");
     EXPECT_TRUE(ReadWholeFile(target) == expected);
     const std::int64_t allocated = AllocatedBytes(target);
+    if (allocated < 0) {
+        return;  // the holes cannot be seen here; the bytes read back are checked above
+    }
     if (c.sparse) {
         EXPECT_LT(allocated, static_cast<std::int64_t>(expected.size()) / 2);
     } else {

@@ -312,6 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyWriteFaults,
                          });
 
 TEST_F(CopyFiles, FullDeviceRefusesTheWrite) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full; the fault plan's write faults "
+                    "stand for it";
+#endif
     folder.WriteFile("source.img", Pattern(4096));
     try {
         CopySectors(window, source, "/dev/full", 4096, 512, 0);

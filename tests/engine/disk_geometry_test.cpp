@@ -38,8 +38,8 @@ TEST(DiskGeometry, ARefusedQueryRaisesWithThePathAndTheReason) {
     TempDir dir;
     const std::string image = dir.WriteFile("disk.img", "data");
     TFileStream file(image, fmOpenReadShared);
-    const std::string expected =
-        "Cannot read the geometry of \"" + image + "\". Inappropriate ioctl for device";
+    const std::string expected = "Cannot read the geometry of \"" + image + "\". " +
+                                 SystemErrorText(win::ERROR_INVALID_FUNCTION);
     try {
         GetDiskSize(file);
         FAIL() << "no exception";

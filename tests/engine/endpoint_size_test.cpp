@@ -16,9 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The process's open descriptors; under Windows the layer's handles are the system's, which
+// this count does not see, so it stays 0 there.
 std::size_t OpenDescriptors() {
+#ifdef _WIN32
+    return 0;
+#else
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+#endif
 }
 
 // A temporary folder that is also the current directory, with PhysicalDrive0 and volume C
@@ -99,14 +105,22 @@ TEST_F(EndpointSize, ErrorsNameTheFullPathAndTheReasonWithoutItsFullStop) {
         bool create;
         std::string message;
     };
+    // The full path in the system's own form; the reasons in the layer's words for the codes.
+    const auto full = [&](const std::string& relative) {
+        return fs::path(here + "/" + relative).make_preferred().string();
+    };
+    const std::string missing = SystemErrorText(win::ERROR_FILE_NOT_FOUND);
+#ifdef _WIN32
+    const std::string missingFolder = SystemErrorText(win::ERROR_PATH_NOT_FOUND);
+#else
+    const std::string missingFolder = missing;
+#endif
     const std::vector<Case> cases = {
-        {"missing.img", false,
-         "Cannot open file \"" + here + "/missing.img\". No such file or directory"},
+        {"missing.img", false, "Cannot open file \"" + full("missing.img") + "\". " + missing},
         {"no/such/folder/new.img", true,
-         "Cannot create file \"" + here + "/no/such/folder/new.img\". No such file or directory"},
-        {"PhysicalDrive1", false,
-         "Cannot open file \"\\\\.\\PhysicalDrive1\". No such file or directory"},
-        {"E:", false, "Cannot open file \"\\\\.\\E:\". No such file or directory"},
+         "Cannot create file \"" + full("no/such/folder/new.img") + "\". " + missingFolder},
+        {"PhysicalDrive1", false, "Cannot open file \"\\\\.\\PhysicalDrive1\". " + missing},
+        {"E:", false, "Cannot open file \"\\\\.\\E:\". " + missing},
     };
     for (const Case& c : cases) {
         try {
@@ -129,8 +143,10 @@ TEST_F(EndpointSize, AFileNamedLikeADiskPathRaisesForItsGeometryAndIsClosed) {
         GetEndpointSize("abc/PhysicalDrive0", false, EndpointRole::Source);
         FAIL() << "no exception";
     } catch (const EDeviceError& error) {
-        EXPECT_EQ(error.Message(), "Cannot read the geometry of \"" + here +
-                                       "/abc/PhysicalDrive0\". Inappropriate ioctl for device");
+        EXPECT_EQ(error.Message(),
+                  "Cannot read the geometry of \"" +
+                      fs::path(here + "/abc/PhysicalDrive0").make_preferred().string() + "\". " +
+                      SystemErrorText(win::ERROR_INVALID_FUNCTION));
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }

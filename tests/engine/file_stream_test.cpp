@@ -69,9 +69,21 @@ TEST(FileStream, CreateEmptiesAnExistingFile) {
 }
 
 TEST(SystemErrorText, CutsTrailingFullStopsAndBlanks) {
+    for (const win::DWORD code :
+         {win::ERROR_FILE_NOT_FOUND, win::ERROR_ACCESS_DENIED, win::ERROR_DEVICE_IN_USE}) {
+        const std::string text = SystemErrorText(code);
+        const std::string full = win::FormatSystemMessage(code);
+        ASSERT_FALSE(text.empty()) << code;
+        EXPECT_TRUE(full.starts_with(text)) << code;
+        EXPECT_NE(text.back(), '.') << code;
+        EXPECT_GE(static_cast<unsigned char>(text.back()), '!') << code;
+    }
+#ifndef _WIN32
+    // The host's own texts, and the layer's for a device that cannot be claimed.
     EXPECT_EQ(SystemErrorText(win::ERROR_FILE_NOT_FOUND), "No such file or directory");
     EXPECT_EQ(SystemErrorText(win::ERROR_DEVICE_IN_USE),
               "The device is in use by a mounted file system or by another program");
+#endif
 }
 
 }  // namespace

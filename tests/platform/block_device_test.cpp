@@ -61,7 +61,7 @@ class BlockDevices : public ::testing::Test {
 
 TEST_F(BlockDevices, MountedDisksAndVolumesAreNotClaimedForWriting) {
     for (const char* path : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:"}) {
-        ScopedHandle claimed{Open(path, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_EXCLUSIVE_DEVICE)};
+        ScopedHandle claimed{OpenClaimed(path)};
         EXPECT_EQ(claimed.value, INVALID_HANDLE_VALUE) << path;
         EXPECT_EQ(GetLastError(), ERROR_DEVICE_IN_USE) << path;
 
@@ -80,17 +80,15 @@ TEST_F(BlockDevices, MountedDisksAndVolumesAreNotClaimedForWriting) {
         ASSERT_TRUE(SetFilePointerEx(shared.value, 0, nullptr, FILE_BEGIN));
         EXPECT_FALSE(WriteFile(shared.value, sector.data(), 512, &done, nullptr)) << path;
         EXPECT_EQ(done, 0u) << path;
-        ScopedHandle reading{Open(path, GENERIC_READ, FILE_FLAG_EXCLUSIVE_DEVICE)};
+        ScopedHandle reading{Open(path, GENERIC_READ, 0)};
         EXPECT_GE(reading.value, 0) << path;
     }
 }
 
 TEST_F(BlockDevices, AClaimedDiskIsNotClaimedTwice) {
-    ScopedHandle first{
-        Open("\\\\.\\PhysicalDrive1", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_EXCLUSIVE_DEVICE)};
+    ScopedHandle first{OpenClaimed("\\\\.\\PhysicalDrive1")};
     ASSERT_GE(first.value, 0) << FormatSystemMessage(GetLastError());
-    ScopedHandle second{
-        Open("\\\\.\\PhysicalDrive1", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_EXCLUSIVE_DEVICE)};
+    ScopedHandle second{OpenClaimed("\\\\.\\PhysicalDrive1")};
     EXPECT_EQ(second.value, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_IN_USE);
 }
@@ -120,8 +118,7 @@ TEST_F(BlockDevices, GeometryAndLengthComeFromTheDevice) {
 }
 
 TEST_F(BlockDevices, ReadsAndWritesReachTheDevice) {
-    ScopedHandle disk{
-        Open("\\\\.\\PhysicalDrive1", GENERIC_READ | GENERIC_WRITE, FILE_FLAG_EXCLUSIVE_DEVICE)};
+    ScopedHandle disk{OpenClaimed("\\\\.\\PhysicalDrive1")};
     ASSERT_GE(disk.value, 0);
     const std::string sector(512, 's');
     DWORD done = 0;

@@ -6,7 +6,7 @@
 #include <map>
 #include <string_view>
 
-#include "engine/platform/linux/device_map_builder.h"
+#include "engine/platform/system_device_map.h"
 
 win::DeviceMap LoopOnly(const win::DeviceMap& system) {
     win::DeviceMap map;
@@ -31,7 +31,7 @@ win::DeviceMap LoopOnly(const win::DeviceMap& system) {
 }
 
 void InstallLoopOnlyDeviceMap() {
-    win::SetDeviceMapSource([] { return LoopOnly(win::linux_backend::BuildSystemDeviceMap()); });
+    win::SetDeviceMapSource([] { return LoopOnly(win::backend::BuildSystemDeviceMap()); });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/platform/device_claim.h"
 #include "engine/platform/winapi.h"
 
 struct ScopedHandle {
@@ -23,4 +24,18 @@ inline win::HANDLE OpenShared(const std::string& path, win::DWORD access, win::D
                               win::DWORD flags = 0) {
     return win::CreateFileA(path.c_str(), access, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
                             nullptr, disposition, win::FILE_ATTRIBUTE_NORMAL | flags, 0);
+}
+
+// An existing disk or volume opened for reading and writing and claimed, as a copy's target
+// is; INVALID_HANDLE_VALUE with the claim's or the open's error when that is refused.
+inline win::HANDLE OpenClaimed(const std::string& path) {
+    const win::HANDLE handle =
+        OpenShared(path, win::GENERIC_READ | win::GENERIC_WRITE, win::OPEN_EXISTING);
+    if (handle < 0 || layer::ClaimDevice(handle)) {
+        return handle;
+    }
+    const win::DWORD error = win::GetLastError();
+    win::CloseHandle(handle);
+    win::SetLastError(error);
+    return win::INVALID_HANDLE_VALUE;
 }

@@ -4,11 +4,28 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // The user's temporary folder; a name that is not taken yet.
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            base / ("varnel-test-" + std::to_string(random() % 1000000000u));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+        }
+    }
+    if (path_.empty()) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+#else
     std::string pattern = "/tmp/varnel-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -16,6 +33,7 @@ TempDir::TempDir() {
         throw std::runtime_error("cannot create a temporary folder");
     }
     path_ = buffer.data();
+#endif
 }
 
 TempDir::~TempDir() {
@@ -24,7 +42,7 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(const std::string& name) const {
-    return path_ + "/" + name;
+    return (std::filesystem::path(path_) / name).string();
 }
 
 std::string TempDir::WriteFile(const std::string& name, const std::string& bytes) const {

@@ -1,4 +1,5 @@
-// A fresh folder under /tmp for one test; removed with everything in it when it goes.
+// A fresh folder under /tmp (on Windows the user's temporary folder) for one test; removed with
+// everything in it when it goes.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return path_; }
-    // Path() + "/" + name.
+    // Path() + the separator + name.
     std::string File(const std::string& name) const;
     // Creates (or replaces) the file `name` with the given bytes and returns its path.
     std::string WriteFile(const std::string& name, const std::string& bytes) const;

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "engine/platform/linux/device_map_builder.h"
+#include "engine/platform/system_device_map.h"
 
 namespace win {
 namespace {
@@ -24,7 +24,7 @@ SourceSlot& Slot() {
 
 DeviceMap CurrentDeviceMap() {
     const DeviceMapSource source = CurrentDeviceMapSource();
-    return source ? source() : linux_backend::BuildSystemDeviceMap();
+    return source ? source() : backend::BuildSystemDeviceMap();
 }
 
 void SetDeviceMapSource(DeviceMapSource source) {

@@ -46,12 +46,6 @@ constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080u;
 // be multiples of the device's sector size. The Linux backend honours it for block devices
 // (O_DIRECT) and ignores it for files.
 constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000u;
-// Our own flag, not a Windows one: a disk or volume opened for writing with this flag is
-// claimed for this handle alone. The open is refused when a file system on the device (or on
-// any partition of a disk) is mounted or the device is claimed elsewhere; the error text then
-// says that the device is in use. Streams that measure and write a target use it; queries
-// that open a mounted volume only to ask about it do not.
-constexpr DWORD FILE_FLAG_EXCLUSIVE_DEVICE = 0x00800000u;
 
 // SetFilePointerEx: move methods
 constexpr DWORD FILE_BEGIN = 0;
@@ -138,14 +132,15 @@ constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_OPERATION_ABORTED = 995;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_IO_DEVICE = 1117;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 constexpr DWORD ERROR_DISK_QUOTA_EXCEEDED = 1295;
 // Bit 29 marks a code as the application's own: the Linux backend reports a host error that
 // has no Windows counterpart as this bit plus the host's error number.
 constexpr DWORD APPLICATION_ERROR_BIT = 0x20000000u;
-// A disk or volume opened with FILE_FLAG_EXCLUSIVE_DEVICE is in use: a file system on it (or
-// on one of its partitions) is mounted, or another program claimed it.
+// A disk or volume cannot be claimed (see device_claim.h): a file system on it (or on one of
+// its partitions) is mounted, or another program claimed it.
 constexpr DWORD ERROR_DEVICE_IN_USE = 2404;
 
 struct FILETIME {
@@ -238,6 +233,39 @@ HANDLE GetStdHandle(DWORD stdHandle);
 // ERROR_INVALID_HANDLE for anything else (a file, a pipe, /dev/null, a handle that is not
 // open).
 BOOL GetConsoleMode(HANDLE console, DWORD* mode);
+
+// ---- Console control -----------------------------------------------------------------------
+
+// The events a console control handler is called for.
+constexpr DWORD CTRL_C_EVENT = 0;
+constexpr DWORD CTRL_BREAK_EVENT = 1;
+constexpr DWORD CTRL_CLOSE_EVENT = 2;
+constexpr DWORD CTRL_LOGOFF_EVENT = 5;
+constexpr DWORD CTRL_SHUTDOWN_EVENT = 6;
+
+// A handler: TRUE when it dealt with the event, FALSE to pass it on to the handler added
+// before it and finally to the system's, which ends the process. For CTRL_CLOSE_EVENT,
+// CTRL_LOGOFF_EVENT and CTRL_SHUTDOWN_EVENT the process ends once the handler returns, so a
+// handler may wait there for the program to reach a safe point. A handler may run on another
+// thread than the program's, or interrupt it: it may only set and read atomic flags.
+using PHANDLER_ROUTINE = BOOL (*)(DWORD ctrlType);
+
+// Adds (add TRUE) or removes (add FALSE) a handler; the last one added is called first. When
+// the last handler goes, the console's events have their earlier effect again.
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
+
+// ---- Locale ----------------------------------------------------------------------------------
+
+using LCID = DWORD;
+using LCTYPE = DWORD;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCTYPE LOCALE_SDECIMAL = 0x0000000E;
+
+// The user's locale information of the given type, zero-terminated, into a buffer of `size`
+// characters: the characters written, the zero included. With size 0 the size needed; 0 with
+// ERROR_INSUFFICIENT_BUFFER when the buffer is too small, ERROR_INVALID_FLAGS for a type the
+// layer does not know.
+int GetLocaleInfoA(LCID locale, LCTYPE type, char* data, int size);
 
 // ---- Errors ----------------------------------------------------------------------------------
 

@@ -15,7 +15,7 @@
 
 #include "engine/platform/device_map.h"
 #include "engine/platform/linux/device_map_builder.h"
-#include "engine/platform/linux/device_names.h"
+#include "engine/platform/device_names.h"
 #include "engine/platform/linux/error_codes.h"
 #include "engine/platform/linux/mount_table.h"
 
@@ -24,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace linux_backend;
+using backend::DeviceTarget;
+using backend::IsDeviceNamespacePath;
+using backend::ResolveDevicePath;
 
 constexpr std::int64_t kSysfsSectorBytes = 512;
 // How far up from a disk's device folder a serial number (of a USB device, for one) is looked

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/platform/linux/mount_table.h"
+#include "engine/platform/system_device_map.h"
 
 namespace win::linux_backend {
 namespace {
@@ -293,8 +294,12 @@ DeviceMap BuildDeviceMap(const std::string& sysRoot, const std::string& procRoot
     return map;
 }
 
+}  // namespace win::linux_backend
+
+namespace win::backend {
+
 DeviceMap BuildSystemDeviceMap() {
-    return BuildDeviceMap("/sys", "/proc", "/dev");
+    return linux_backend::BuildDeviceMap("/sys", "/proc", "/dev");
 }
 
-}  // namespace win::linux_backend
+}  // namespace win::backend

@@ -27,7 +27,4 @@ std::string WholeDeviceOf(const std::filesystem::path& block, const std::string&
 std::string BlockDeviceName(const std::filesystem::path& sys, const std::string& devRoot,
                             const MountEntry& mount);
 
-// The map of this machine: BuildDeviceMap("/sys", "/proc", "/dev").
-DeviceMap BuildSystemDeviceMap();
-
 }  // namespace win::linux_backend

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "engine/platform/device_names.h"
 #include "engine/platform/fault_checks.h"
-#include "engine/platform/linux/device_names.h"
 #include "engine/platform/linux/error_codes.h"
 #include "engine/platform/linux/handle_table.h"
 #include "engine/platform/winapi.h"
@@ -52,14 +52,14 @@ int OpenFlags(DWORD access, DWORD disposition, bool& valid) {
 // The host path a CreateFileA path opens, and what the handle will know of it.
 bool ResolveOpenPath(const char* fileName, HandleInfo& info) {
     info.path = fileName;
-    if (!linux_backend::IsDeviceNamespacePath(info.path)) {
+    if (!backend::IsDeviceNamespacePath(info.path)) {
         return true;
     }
-    const auto target = linux_backend::ResolveDevicePath(info.path, CurrentDeviceMap());
+    const auto target = backend::ResolveDevicePath(info.path, CurrentDeviceMap());
     if (!target) {
         return false;
     }
-    if (target->kind == linux_backend::DeviceTarget::Kind::Disk) {
+    if (target->kind == backend::DeviceTarget::Kind::Disk) {
         info.kind = HandleInfo::Kind::Disk;
         info.disk = target->disk;
     } else {
@@ -69,7 +69,9 @@ bool ResolveOpenPath(const char* fileName, HandleInfo& info) {
     return true;
 }
 
-const std::string& HostPath(const HandleInfo& info) {
+}  // namespace
+
+const std::string& linux_backend::HostPath(const HandleInfo& info) {
     switch (info.kind) {
         case HandleInfo::Kind::Disk:
             return info.disk.node;
@@ -80,18 +82,17 @@ const std::string& HostPath(const HandleInfo& info) {
     }
 }
 
+namespace {
+
 // Opens the host path; a descriptor, or -1 with the layer's error code in `error`. `flags`
 // comes back as the descriptor was opened.
 //
-// A block device is only ever written through a handle that claims it: O_EXCL makes the kernel
-// refuse it while a file system on it, or on any of its partitions, is mounted, or while
-// another program claims it. A handle that asks for write access without claiming the device
-// (the volume queries do, to ask a mounted volume about itself) gets a read-only descriptor and
-// every write through it is refused, so nothing can ever write under a mounted file system.
-// On a regular file O_EXCL means something else, so it is only ever passed for block devices.
-int OpenHost(const std::string& path, int& flags, bool exclusiveDevice, bool unbuffered,
-             bool& writesRefused, DWORD& error) {
-    bool claim = false;
+// A block device is only ever written through a handle that claims it (layer::ClaimDevice):
+// until then a handle that asks for write access gets a read-only descriptor and every write
+// through it is refused, so nothing can ever write under a mounted file system. The volume
+// queries open mounted volumes that way, only to ask about them.
+int OpenHost(const std::string& path, int& flags, bool unbuffered, bool& writesRefused,
+             DWORD& error) {
     writesRefused = false;
     struct stat st {};
     const bool blockDevice = ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
@@ -101,13 +102,8 @@ int OpenHost(const std::string& path, int& flags, bool exclusiveDevice, bool unb
     if ((flags & O_ACCMODE) != O_RDONLY) {
         if (blockDevice) {
             flags &= ~(O_CREAT | O_TRUNC);
-            if (exclusiveDevice) {
-                claim = true;
-                flags |= O_EXCL;
-            } else {
-                writesRefused = true;
-                flags = (flags & ~O_ACCMODE) | O_RDONLY;
-            }
+            writesRefused = true;
+            flags = (flags & ~O_ACCMODE) | O_RDONLY;
         }
     }
     // A named pipe opened for reading would wait for a writer before the caller could even ask
@@ -118,7 +114,7 @@ int OpenHost(const std::string& path, int& flags, bool exclusiveDevice, bool unb
     if (fd < 0 && errno == EINTR) {
         error = ERROR_OPERATION_ABORTED;
     } else if (fd < 0) {
-        error = claim && errno == EBUSY ? ERROR_DEVICE_IN_USE : linux_backend::WindowsError(errno);
+        error = linux_backend::WindowsError(errno);
     } else if (readOnly) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
@@ -273,7 +269,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
         return INVALID_HANDLE_VALUE;
     }
     HandleInfo info;
-    if (!ResolveOpenPath(fileName, info) || HostPath(info).empty()) {
+    if (!ResolveOpenPath(fileName, info) || linux_backend::HostPath(info).empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -283,7 +279,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     }
     DWORD error = ERROR_SUCCESS;
     const int fd =
-        OpenHost(HostPath(info), flags, (flagsAndAttributes & FILE_FLAG_EXCLUSIVE_DEVICE) != 0,
+        OpenHost(linux_backend::HostPath(info), flags,
                  (flagsAndAttributes & FILE_FLAG_NO_BUFFERING) != 0, info.writesRefused, error);
     if (fd < 0) {
         SetLastError(error);

@@ -2,13 +2,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/platform/linux/device_names.h"
+#include "engine/platform/device_names.h"
 #include "engine/platform/winapi.h"
 
 namespace win {
 
 std::string GetFullPathNameA(const std::string& fileName) {
-    if (fileName.empty() || linux_backend::IsDeviceNamespacePath(fileName)) {
+    if (fileName.empty() || backend::IsDeviceNamespacePath(fileName)) {
         return fileName;
     }
     std::filesystem::path path(fileName);

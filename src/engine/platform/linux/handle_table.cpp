@@ -63,6 +63,18 @@ std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle) {
     return entry;
 }
 
+bool ReplaceHandle(HANDLE handle, HandleInfo info) {
+    auto entry = std::make_shared<const HandleInfo>(std::move(info));
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    const auto it = table.entries.find(handle);
+    if (it == table.entries.end()) {
+        return false;
+    }
+    it->second = std::move(entry);
+    return true;
+}
+
 std::optional<HandleInfo> LookupHandle(HANDLE handle) {
     const auto entry = FindHandle(handle);
     if (!entry) {

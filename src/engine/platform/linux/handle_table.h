@@ -34,6 +34,11 @@ std::optional<HandleInfo> LookupHandle(HANDLE handle);
 HANDLE RegisterHandle(HandleInfo info);
 std::shared_ptr<const HandleInfo> FindHandle(HANDLE handle);
 std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle);
+// Puts a changed entry in the place of an open handle's; false when it is not open.
+bool ReplaceHandle(HANDLE handle, HandleInfo info);
+
+// The host file or device a handle was opened on: the map's node for a disk or volume.
+const std::string& HostPath(const HandleInfo& info);
 
 // DeviceIoControl's IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS for a volume handle.
 BOOL QueryVolumeDiskExtents(const HandleInfo& info, void* outBuffer, DWORD outBufferSize,

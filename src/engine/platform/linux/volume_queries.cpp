@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "engine/platform/linux/error_codes.h"
-#include "engine/platform/linux/volume_lookup.h"
 #include "engine/platform/linux/volume_probe.h"
+#include "engine/platform/volume_lookup.h"
 #include "engine/platform/winapi.h"
 
 namespace win {
 namespace {
 
-using linux_backend::FindVolumeOfRoot;
+using backend::FindVolumeOfRoot;
 using linux_backend::VolumeIdentity;
 
 // Copies text into a buffer of `size` bytes, cut to fit and always zero-terminated.

@@ -1,10 +1,10 @@
-// Linux backend: resolving "\\.\PhysicalDriveN" and "\\.\X:" through the device map.
-#include "engine/platform/linux/device_names.h"
+// resolving "\\.\PhysicalDriveN" and "\\.\X:" through the device map.
+#include "engine/platform/device_names.h"
 
 #include <cctype>
 #include <string_view>
 
-namespace win::linux_backend {
+namespace win::backend {
 namespace {
 
 constexpr std::string_view kPrefix = "\\\\.\\";
@@ -78,4 +78,4 @@ std::optional<DeviceTarget> ResolveDevicePath(const std::string& path, const Dev
     return std::nullopt;
 }
 
-}  // namespace win::linux_backend
+}  // namespace win::backend

@@ -1,9 +1,10 @@
-#include "engine/platform/linux/volume_lookup.h"
+// Which volume of the device map a root "X:\" names, for the volume queries.
+#include "engine/platform/volume_lookup.h"
 
 #include <cctype>
 #include <cstring>
 
-namespace win::linux_backend {
+namespace win::backend {
 
 std::optional<VolumeEntry> FindVolumeOfRoot(const char* rootPathName) {
     if (rootPathName == nullptr || std::strlen(rootPathName) != 3 || rootPathName[1] != ':' ||
@@ -23,4 +24,4 @@ std::optional<VolumeEntry> FindVolumeOfRoot(const char* rootPathName) {
     return std::nullopt;
 }
 
-}  // namespace win::linux_backend
+}  // namespace win::backend

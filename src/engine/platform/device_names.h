@@ -1,4 +1,4 @@
-// Linux backend: which map entry a path of the device namespace names.
+// Which map entry a path of the device namespace names.
 #pragma once
 
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "engine/platform/device_map.h"
 
-namespace win::linux_backend {
+namespace win::backend {
 
 // What "\\.\PhysicalDriveN" or "\\.\X:" names: the disk or volume entry of the map.
 struct DeviceTarget {
@@ -20,4 +20,4 @@ bool IsDeviceNamespacePath(const std::string& path);
 // The map entry the device path names; nothing when it names no disk or volume of the map.
 std::optional<DeviceTarget> ResolveDevicePath(const std::string& path, const DeviceMap& map);
 
-}  // namespace win::linux_backend
+}  // namespace win::backend

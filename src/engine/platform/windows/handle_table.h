@@ -1,0 +1,36 @@
+// Windows backend: what the layer remembers of the handles it opened. The layer's handle is
+// the system's handle; the table adds what the system does not keep for us.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/device_map.h"
+#include "engine/platform/winapi.h"
+
+namespace win::windows_backend {
+
+struct HandleInfo {
+    std::string path;  // the text given to CreateFileA
+    enum class Kind { File, Disk, Volume } kind = Kind::File;
+    DiskEntry disk;                // kind == Disk: the map's entry the handle was opened from
+    VolumeEntry volume;            // kind == Volume: the map's entry the handle was opened from
+    std::int32_t diskNumber = -1;  // kind == Disk: N of PhysicalDriveN
+    // A device of the system ("\\.\..."), not a file standing in for one.
+    bool systemDevice = false;
+    // The volumes this handle holds locked and dismounted (see ClaimDevice); closed with it.
+    std::vector<HANDLE> claimedVolumes;
+};
+
+void RegisterHandle(HANDLE handle, HandleInfo info);
+// The entry of an open handle; nothing for a handle the layer did not open (the standard
+// streams).
+std::shared_ptr<const HandleInfo> FindHandle(HANDLE handle);
+// Forgets the handle and gives back its entry.
+std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle);
+// Puts a changed entry in the place of an open handle's.
+void ReplaceHandle(HANDLE handle, HandleInfo info);
+
+}  // namespace win::windows_backend
