@@ -7,6 +7,9 @@
 // the program at once, for a read that hangs on a damaged disk). Closing the console, logging
 // off or shutting down waits until the object goes, after the copy has flushed its target,
 // before the system ends the program. The earlier effects come back when the object goes.
+// On Linux the layer delivers SIGINT as Ctrl+C and SIGTERM, SIGHUP (the terminal went away)
+// and SIGPIPE (the reader of the image went away) as Ctrl+Break; the last two never end the
+// program, however often they come.
 class ScopedStopSignals {
   public:
     ScopedStopSignals();
