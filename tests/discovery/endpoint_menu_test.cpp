@@ -8,7 +8,9 @@
 #include "discovery/endpoint_menu.h"
 #include "discovery_fixture.h"
 #include "support/scoped_device_map.h"
+#ifndef _WIN32
 #include "support/scoped_no_rights.h"
+#endif
 #include "support/temp_dir.h"
 
 namespace {
@@ -94,6 +96,7 @@ TEST_F(EndpointMenuTest, OneSeparatorWithoutVolumes) {
     EXPECT_EQ(BuildEndpointMenu(MenuSide::Target, kDriveStem, kDevicePrefix).size(), 2u);
 }
 
+#ifndef _WIN32  // Wine keeps no file rights that a test could take away
 // Disks this user may not open leave one entry that says so, after the disks that opened; a
 // missing disk or one without geometry is no matter of rights.
 TEST_F(EndpointMenuTest, DisksRefusedForLackOfRightsLeaveOneEntry) {
@@ -120,5 +123,6 @@ TEST_F(EndpointMenuTest, DisksRefusedForLackOfRightsLeaveOneEntry) {
               (std::vector<std::tuple<Kind, std::string, std::string>>{
                   {Kind::NoRights, "", "无权打开磁盘: 请以管理员 (root) 身份运行本程序"}}));
 }
+#endif
 
 }  // namespace

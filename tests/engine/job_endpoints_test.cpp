@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/errors.h"
 #include "engine/imaging_job.h"
@@ -60,6 +62,11 @@ class JobEndpoints : public testing::TestWithParam<EndpointCase> {};
 // A refused job writes nothing anywhere and shows no completion.
 TEST_P(JobEndpoints, RefusesBeforeWritingOrCopies) {
     const EndpointCase& c = GetParam();
+#ifdef _WIN32
+    if (std::string_view(c.name) == "SymbolicLink") {
+        GTEST_SKIP() << "a symbolic link needs a privilege on Windows, and Wine makes none";
+    }
+#endif
     Endpoints e;
     c.setup(e);
     const std::string files[] = {e.source, e.disk0, e.disk1, e.other};
