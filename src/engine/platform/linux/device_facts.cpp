@@ -14,8 +14,8 @@
 #include <system_error>
 
 #include "engine/platform/device_map.h"
-#include "engine/platform/linux/device_map_builder.h"
 #include "engine/platform/device_names.h"
+#include "engine/platform/linux/device_map_builder.h"
 #include "engine/platform/linux/error_codes.h"
 #include "engine/platform/linux/mount_table.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "engine/platform/winapi.h"
 #include "engine/platform/device_claim.h"
+#include "engine/platform/winapi.h"
 #include "engine/platform/windows/handle_table.h"
 
 // The system's API, last (see native.h).

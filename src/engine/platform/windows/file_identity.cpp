@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/windows/handle_table.h"
 #include "engine/platform/winapi.h"
+#include "engine/platform/windows/handle_table.h"
 
 // The system's API, last (see native.h).
 #include "engine/platform/windows/native.h"
@@ -53,8 +53,8 @@ std::string SerialNumberOf(::HANDLE device) {
 LONGLONG LengthOf(::HANDLE device) {
     ::GET_LENGTH_INFORMATION length{};
     ::DWORD returned = 0;
-    if (!::DeviceIoControl(device, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
-                           sizeof length, &returned, nullptr)) {
+    if (!::DeviceIoControl(device, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length,
+                           &returned, nullptr)) {
         return 0;
     }
     return length.Length.QuadPart;
