@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/aligned_buffer.h"
+#include "engine/platform/aligned_buffer.h"
 #include "engine/file_stream.h"
 
 // Reads the first 512 bytes of one source sector at a time, each part up to `attempts` times.

@@ -16,18 +16,6 @@ CommandRun RunImage(const std::vector<std::string>& args, const ConsoleEnvironme
     return run;
 }
 
-testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) {
-        return testing::AssertionSuccess();
-    }
-    std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
-        ++at;
-    }
-    return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                       << " were expected; the first difference is at byte " << at;
-}
-
 #ifndef _WIN32
 extern "C" void TestHandler(int /*signal*/) {}
 

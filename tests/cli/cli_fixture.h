@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/image_command.h"
+#include "support/image_files.h"
 
 namespace cli_test {
 
@@ -21,9 +22,6 @@ struct CommandRun {
 // Runs varnel-image in this process with the arguments.
 CommandRun RunImage(const std::vector<std::string>& args,
                     const ConsoleEnvironment& environment = {});
-
-// Equal bytes; otherwise the sizes and the first offset that differs (not the bytes).
-testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
 #ifndef _WIN32
 // A console on a terminal whose clock raises `signal` at its second reading: the clock is read

@@ -1,6 +1,8 @@
 // Byte patterns for the copy tests and the image a copy is expected to produce.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,3 +17,6 @@ std::string Pattern(std::size_t n, std::uint32_t seed = 1);
 // hold zeros.
 std::string ExpectedTarget(const std::string& source, std::int64_t start, std::int32_t sectorSize,
                            std::string target, const std::vector<std::int64_t>& zeroSectors = {});
+
+// Equal bytes; otherwise the sizes and the first offset that differs (not the bytes).
+testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);

@@ -19,6 +19,10 @@ struct DiskEntry {
     std::string node;        // block device (or, in tests, a plain file) opened for the disk
     std::string name;        // the system's short name of the disk, such as sda or loop3
     bool removable = false;  // the system marks the disk as removable
+    // Tests: a file that stands in for a raw disk of Windows, with sectors of this many bytes.
+    // A transfer whose position, length or buffer address is no multiple of it is refused, as
+    // Windows refuses it on a raw device. 0: a file that takes any transfer (512-byte sectors).
+    std::uint32_t strictSectorBytes = 0;
 };
 
 struct VolumeEntry {
@@ -32,6 +36,7 @@ struct VolumeEntry {
     std::int32_t diskNumber = -1;
     std::int64_t startingOffset = 0;
     std::int64_t extentLength = 0;
+    std::uint32_t strictSectorBytes = 0;  // tests: as a disk's (see DiskEntry)
 };
 
 // Where the facts about the map's devices are read: the kernel's device list, its process

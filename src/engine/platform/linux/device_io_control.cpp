@@ -85,6 +85,9 @@ bool Measure(const HandleInfo& info, Medium& medium) {
     }
     if (S_ISREG(st.st_mode) && info.kind != HandleInfo::Kind::File) {
         medium.size = st.st_size;
+        if (info.strictSectors) {
+            medium.sectorBytes = info.sectorBytes;
+        }
         return true;
     }
     SetLastError(ERROR_INVALID_FUNCTION);

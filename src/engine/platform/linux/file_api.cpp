@@ -1,6 +1,8 @@
 // Linux backend: opening, reading, writing, positioning, flushing and closing files and
 // block devices with the results of the Windows file API.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "engine/platform/fault_checks.h"
 #include "engine/platform/linux/error_codes.h"
 #include "engine/platform/linux/handle_table.h"
+#include "engine/platform/sector_io.h"
 #include "engine/platform/winapi.h"
 
 namespace win {
@@ -146,13 +149,101 @@ std::int64_t CurrentPosition(int fd) {
     return ::lseek(fd, 0, SEEK_CUR);
 }
 
+// Moves up to `count` bytes with as many read() or write() calls as the kernel needs,
+// normally one; at `offset` with pread() or pwrite(), or at the descriptor's position when
+// `offset` is negative. Stops at the end of a file or device (reading), at the first error
+// (`hostError`), or where a signal broke a write to a pipe off (`cutError`). Gives the bytes
+// moved.
+template <typename Byte>
+DWORD Move(int fd, Byte* bytes, DWORD count, std::int64_t offset, int& hostError, DWORD& cutError) {
+    constexpr bool reading = !std::is_const_v<Byte>;
+    DWORD moved = 0;
+    while (moved < count) {
+        const std::size_t chunk = std::min<std::size_t>(count - moved, kMaxTransfer);
+        ssize_t n;
+        if constexpr (reading) {
+            n = offset < 0 ? ::read(fd, bytes + moved, chunk)
+                           : ::pread(fd, bytes + moved, chunk, offset + moved);
+        } else {
+            n = offset < 0 ? ::write(fd, bytes + moved, chunk)
+                           : ::pwrite(fd, bytes + moved, chunk, offset + moved);
+        }
+        if (n < 0 && errno == EINTR) {
+            // A signal came while the transfer waited. A write that waits on a pipe may wait
+            // for ever (its reader stopped reading): it ends, and the caller decides. Anything
+            // else is taken up again.
+            if (reading || !IsPipe(fd)) {
+                continue;
+            }
+            cutError = ERROR_OPERATION_ABORTED;
+            break;
+        }
+        if (n < 0) {
+            // The handle is known, so EBADF means it was not opened for this: Windows says
+            // access denied.
+            hostError = errno == EBADF ? EACCES : errno;
+            break;
+        }
+        if (n == 0) {
+            // Reading: the end of the file or device. Writing: the device takes no more.
+            if constexpr (!reading) {
+                hostError = ENOSPC;
+            }
+            break;
+        }
+        moved += static_cast<DWORD>(n);
+        if constexpr (!reading) {
+            // A pipe takes a whole write unless a signal broke it off: stop there as well.
+            if (static_cast<std::size_t>(n) < chunk && IsPipe(fd)) {
+                cutError = ERROR_OPERATION_ABORTED;
+                break;
+            }
+        }
+    }
+    return moved;
+}
+
+// The descriptor of a handle that takes whole sectors only, at positions of its own. A
+// stand-in for a raw Windows device refuses what such a device refuses.
+class DescriptorSectors final : public backend::SectorDevice {
+  public:
+    explicit DescriptorSectors(const HandleInfo& info) : info_(info) {}
+
+    BOOL ReadAt(std::int64_t position, void* buffer, DWORD count, DWORD* done) override {
+        return At(position, static_cast<char*>(buffer), count, done);
+    }
+    BOOL WriteAt(std::int64_t position, const void* buffer, DWORD count, DWORD* done) override {
+        return At(position, static_cast<const char*>(buffer), count, done);
+    }
+
+  private:
+    template <typename Byte>
+    BOOL At(std::int64_t position, Byte* bytes, DWORD count, DWORD* done) {
+        *done = 0;
+        if (info_.strictSectors &&
+            !backend::IsSectorAligned(info_.sectorBytes, position, bytes, count)) {
+            return Fail(ERROR_INVALID_PARAMETER);
+        }
+        int hostError = 0;
+        DWORD cutError = ERROR_SUCCESS;
+        *done = Move(info_.fd, bytes, count, position, hostError, cutError);
+        if (hostError != 0) {
+            return linux_backend::FailWithHostError(hostError);
+        }
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+
+    const HandleInfo& info_;
+};
+
 // One ReadFile (into a char buffer) or WriteFile (from a const char buffer), with the results
-// Windows gives: as many read() or write() calls as the kernel needs to move the bytes,
-// normally one. A read that meets the end of the file or device succeeds with the bytes before
+// Windows gives. A read that meets the end of the file or device succeeds with the bytes before
 // it (0 at the end). A transfer that fails, also after some bytes, fails as a whole (FALSE and
 // the error); `*done` then holds the bytes moved before the failure, which Windows leaves
 // unspecified, so callers use it only to say where a write stopped. A device that takes no
-// more bytes fails the write with ERROR_DISK_FULL.
+// more bytes fails the write with ERROR_DISK_FULL. A handle that takes whole sectors only is
+// served any position and length through its sectors (sector_io.h).
 template <typename Byte>
 BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     constexpr bool reading = !std::is_const_v<Byte>;
@@ -180,7 +271,6 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
         wanted = verdict.allowed;
         cutError = verdict.error;
     }
-    std::int64_t start = 0;
     if constexpr (!reading) {
         if (info->writesRefused) {
             return Fail(ERROR_ACCESS_DENIED);
@@ -190,50 +280,36 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
             if (const int error = info->writeBehind->Error(); error != 0) {
                 return linux_backend::FailWithHostError(error);
             }
-            start = CurrentPosition(info->fd);
         }
     }
+    const bool positioned = info->sectorBytes != 0 || (!reading && info->writeBehind);
+    const std::int64_t start = positioned ? CurrentPosition(info->fd) : -1;
     DWORD moved = 0;
     int hostError = 0;
-    while (moved < wanted) {
-        const std::size_t chunk = std::min<std::size_t>(wanted - moved, kMaxTransfer);
-        ssize_t n;
+    if (info->sectorBytes != 0 && start >= 0) {
+        DescriptorSectors sectors(*info);
+        BOOL ok;
         if constexpr (reading) {
-            n = ::read(info->fd, bytes + moved, chunk);
+            ok = backend::ReadSectorRange(sectors, info->sectorBytes, start, bytes, wanted, &moved);
         } else {
-            n = ::write(info->fd, bytes + moved, chunk);
+            ok =
+                backend::WriteSectorRange(sectors, info->sectorBytes, start, bytes, wanted, &moved);
         }
-        if (n < 0 && errno == EINTR) {
-            // A signal came while the transfer waited. A write that waits on a pipe may wait
-            // for ever (its reader stopped reading): it ends, and the caller decides. Anything
-            // else is taken up again.
-            if (reading || !IsPipe(info->fd)) {
-                continue;
-            }
-            cutError = ERROR_OPERATION_ABORTED;
-            break;
-        }
-        if (n < 0) {
-            // The handle is known, so EBADF means it was not opened for this: Windows says
-            // access denied.
-            hostError = errno == EBADF ? EACCES : errno;
-            break;
-        }
-        if (n == 0) {
-            // Reading: the end of the file or device. Writing: the device takes no more.
+        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+        ::lseek(info->fd, static_cast<off_t>(start + moved), SEEK_SET);
+        if (!ok) {
             if constexpr (!reading) {
-                hostError = ENOSPC;
+                if (info->writeBehind && moved > 0) {
+                    info->writeBehind->Written(start, moved);
+                }
             }
-            break;
-        }
-        moved += static_cast<DWORD>(n);
-        if constexpr (!reading) {
-            // A pipe takes a whole write unless a signal broke it off: stop there as well.
-            if (static_cast<std::size_t>(n) < chunk && IsPipe(info->fd)) {
-                cutError = ERROR_OPERATION_ABORTED;
-                break;
+            if (done != nullptr) {
+                *done = moved;
             }
+            return Fail(error);
         }
+    } else {
+        moved = Move(info->fd, bytes, wanted, -1, hostError, cutError);
     }
     if constexpr (!reading) {
         if (info->writeBehind && moved > 0 && start >= 0) {
@@ -299,6 +375,19 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     // Written files and disks go out to the disk while the copy runs, not all in its flush.
     if ((flags & O_ACCMODE) != O_RDONLY && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
         info.writeBehind = std::make_shared<linux_backend::WriteBehind>(fd);
+    }
+    const std::uint32_t standIn = info.kind == HandleInfo::Kind::Disk ? info.disk.strictSectorBytes
+                                  : info.kind == HandleInfo::Kind::Volume
+                                      ? info.volume.strictSectorBytes
+                                      : 0;
+    int deviceSectorBytes = 0;
+    if (standIn != 0) {
+        info.sectorBytes = standIn;
+        info.strictSectors = true;
+    } else if ((flags & O_DIRECT) != 0 && ::ioctl(fd, BLKSSZGET, &deviceSectorBytes) == 0 &&
+               deviceSectorBytes > 0) {
+        // The kernel refuses unbuffered transfers that are not whole sectors.
+        info.sectorBytes = static_cast<DWORD>(deviceSectorBytes);
     }
     info.fd = fd;
     SetLastError(ERROR_SUCCESS);

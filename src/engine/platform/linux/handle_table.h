@@ -20,6 +20,11 @@ struct HandleInfo {
     // A block device opened for writing without being claimed: opened read-only, and every
     // write through the handle is refused.
     bool writesRefused = false;
+    // Reads and writes go whole sectors of this many bytes to the descriptor (sector_io.h): a
+    // block device opened unbuffered, or a test's stand-in for a raw Windows device, whose
+    // rule the layer keeps itself (strictSectors). 0: transfers go as they come.
+    DWORD sectorBytes = 0;
+    bool strictSectors = false;
     // Handles that write to a regular file or a block device: write-back started early.
     std::shared_ptr<WriteBehind> writeBehind;
 };

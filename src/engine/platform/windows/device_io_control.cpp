@@ -57,14 +57,15 @@ BOOL AnswerFromFile(const HandleInfo& info, HANDLE device, DWORD code, void* out
                 !::GetFileSizeEx(reinterpret_cast<::HANDLE>(device), &length)) {
                 return FALSE;
             }
+            const std::uint32_t sectorBytes = info.strictSectors ? info.sectorBytes : kSectorBytes;
             const std::int64_t cylinderBytes =
-                std::int64_t{kTracksPerCylinder} * kSectorsPerTrack * kSectorBytes;
+                std::int64_t{kTracksPerCylinder} * kSectorsPerTrack * sectorBytes;
             const bool removable = info.kind == HandleInfo::Kind::Disk && info.disk.removable;
             Put<std::int64_t>(out, 0, length.QuadPart / cylinderBytes);
             Put<std::int32_t>(out, 8, removable ? RemovableMedia : FixedMedia);
             Put<std::uint32_t>(out, 12, kTracksPerCylinder);
             Put<std::uint32_t>(out, 16, kSectorsPerTrack);
-            Put<std::uint32_t>(out, 20, kSectorBytes);
+            Put<std::uint32_t>(out, 20, sectorBytes);
             Put<std::int64_t>(out, 24, length.QuadPart);
             break;
         }

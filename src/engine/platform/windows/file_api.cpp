@@ -6,6 +6,7 @@
 
 #include "engine/platform/device_names.h"
 #include "engine/platform/fault_checks.h"
+#include "engine/platform/sector_io.h"
 #include "engine/platform/winapi.h"
 #include "engine/platform/windows/handle_table.h"
 
@@ -71,6 +72,73 @@ std::int64_t CurrentPosition(HANDLE file) {
     return ::SetFilePointerEx(Native(file), zero, &position, FILE_CURRENT) ? position.QuadPart : -1;
 }
 
+bool MoveTo(HANDLE file, std::int64_t position) {
+    LARGE_INTEGER to{};
+    to.QuadPart = position;
+    return ::SetFilePointerEx(Native(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+// The logical sector size of a device of the system: from its geometry, else from its
+// alignment property; 512 where it tells neither.
+DWORD DeviceSectorBytes(::HANDLE device) {
+    ::DISK_GEOMETRY_EX geometry{};
+    ::DWORD returned = 0;
+    if (::DeviceIoControl(device, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, &geometry,
+                          sizeof geometry, &returned, nullptr) &&
+        geometry.Geometry.BytesPerSector != 0) {
+        return geometry.Geometry.BytesPerSector;
+    }
+    ::STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = ::StorageAccessAlignmentProperty;
+    query.QueryType = ::PropertyStandardQuery;
+    ::STORAGE_ACCESS_ALIGNMENT_DESCRIPTOR alignment{};
+    if (::DeviceIoControl(device, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &alignment,
+                          sizeof alignment, &returned, nullptr) &&
+        alignment.BytesPerLogicalSector != 0) {
+        return alignment.BytesPerLogicalSector;
+    }
+    return 512;
+}
+
+// A handle that takes whole sectors only, at positions of its own. A stand-in for a device of
+// the system refuses what such a device refuses.
+class HandleSectors final : public backend::SectorDevice {
+  public:
+    HandleSectors(HANDLE file, const HandleInfo& info) : file_(file), info_(info) {}
+
+    BOOL ReadAt(std::int64_t position, void* buffer, DWORD count, DWORD* done) override {
+        *done = 0;
+        if (!Allowed(position, buffer, count)) {
+            return Fail(ERROR_INVALID_PARAMETER);
+        }
+        ::DWORD moved = 0;
+        const BOOL ok =
+            MoveTo(file_, position) && ::ReadFile(Native(file_), buffer, count, &moved, nullptr);
+        *done = moved;
+        return ok;
+    }
+    BOOL WriteAt(std::int64_t position, const void* buffer, DWORD count, DWORD* done) override {
+        *done = 0;
+        if (!Allowed(position, buffer, count)) {
+            return Fail(ERROR_INVALID_PARAMETER);
+        }
+        ::DWORD moved = 0;
+        const BOOL ok =
+            MoveTo(file_, position) && ::WriteFile(Native(file_), buffer, count, &moved, nullptr);
+        *done = moved;
+        return ok;
+    }
+
+  private:
+    bool Allowed(std::int64_t position, const void* buffer, DWORD count) const {
+        return !info_.strictSectors ||
+               backend::IsSectorAligned(info_.sectorBytes, position, buffer, count);
+    }
+
+    HANDLE file_;
+    const HandleInfo& info_;
+};
+
 // One ReadFile (into a char buffer) or WriteFile (from a const char buffer). A failure moves
 // nothing that counts and reports FALSE with the reason; a read reports TRUE with a short
 // count only at the end of the data. A fault of the plan that cuts the call short lets the
@@ -102,7 +170,24 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     }
     ::DWORD moved = 0;
     BOOL ok;
-    if constexpr (reading) {
+    const auto info = windows_backend::FindHandle(file);
+    if (info && info->sectorBytes != 0) {
+        // Any position and length, through the device's whole sectors.
+        const std::int64_t start = CurrentPosition(file);
+        HandleSectors sectors(file, *info);
+        DWORD sectorMoved = 0;
+        if constexpr (reading) {
+            ok = backend::ReadSectorRange(sectors, info->sectorBytes, start, bytes, wanted,
+                                          &sectorMoved);
+        } else {
+            ok = backend::WriteSectorRange(sectors, info->sectorBytes, start, bytes, wanted,
+                                           &sectorMoved);
+        }
+        const ::DWORD error = ::GetLastError();
+        MoveTo(file, start + sectorMoved);
+        ::SetLastError(error);
+        moved = sectorMoved;
+    } else if constexpr (reading) {
         ok = ::ReadFile(Native(file), bytes, wanted, &moved, nullptr);
     } else {
         ok = ::WriteFile(Native(file), bytes, wanted, &moved, nullptr);
@@ -138,6 +223,16 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
                                           creationDisposition, flagsAndAttributes, nullptr);
     if (handle == kSystemInvalidHandle) {
         return INVALID_HANDLE_VALUE;
+    }
+    if (info.systemDevice) {
+        info.sectorBytes = DeviceSectorBytes(handle);
+    } else if (const std::uint32_t standIn =
+                   info.kind == HandleInfo::Kind::Disk     ? info.disk.strictSectorBytes
+                   : info.kind == HandleInfo::Kind::Volume ? info.volume.strictSectorBytes
+                                                           : 0;
+               standIn != 0) {
+        info.sectorBytes = standIn;
+        info.strictSectors = true;
     }
     const auto result = reinterpret_cast<HANDLE>(handle);
     windows_backend::RegisterHandle(result, std::move(info));

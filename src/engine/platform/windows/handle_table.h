@@ -20,6 +20,11 @@ struct HandleInfo {
     std::int32_t diskNumber = -1;  // kind == Disk: N of PhysicalDriveN
     // A device of the system ("\\.\..."), not a file standing in for one.
     bool systemDevice = false;
+    // Reads and writes go whole sectors of this many bytes to the system (sector_io.h): a
+    // device of the system, or a test's stand-in for one, whose rule the layer keeps itself
+    // (strictSectors). 0: transfers go as they come.
+    DWORD sectorBytes = 0;
+    bool strictSectors = false;
     // The volumes this handle holds locked and dismounted (see ClaimDevice); closed with it.
     std::vector<HANDLE> claimedVolumes;
 };
