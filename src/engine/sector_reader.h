@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/aligned_buffer.h"
 #include "engine/file_stream.h"
+#include "engine/platform/aligned_buffer.h"
 
 // Reads the first 512 bytes of one source sector at a time, each part up to `attempts` times.
 // A disk or volume is read past the system's cache, one device sector at a time, so that one
