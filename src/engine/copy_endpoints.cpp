@@ -1,5 +1,6 @@
 #include "engine/copy_endpoints.h"
 
+#include "engine/endpoint_size.h"
 #include "engine/errors.h"
 #include "engine/target_kind.h"
 
@@ -14,6 +15,19 @@ void CheckPinned(TFileStream& stream, const std::string& path) {
     if (currentPins != nullptr) {
         currentPins->Check(stream, path);
     }
+}
+
+// A disk or volume is read and written past the system's cache, where it allows that: the copy
+// moves large blocks itself, and the cache would only copy every byte once more. One that
+// does not allow it is opened as a file is; one that cannot be opened at all says why.
+TFileStream OpenDirectWhereDevice(const std::string& path, std::uint16_t mode) {
+    if (IsDeviceEndpoint(path)) {
+        try {
+            return TFileStream(path, mode, FILE_FLAG_NO_BUFFERING);
+        } catch (const EFOpenError&) {
+        }
+    }
+    return TFileStream(path, mode);
 }
 
 }  // namespace
@@ -49,7 +63,7 @@ void ScopedEndpointPins::Check(TFileStream& stream, const std::string& path) con
 }
 
 TFileStream OpenCopySource(const std::string& path) {
-    TFileStream source(path, fmOpenReadShared);
+    TFileStream source = OpenDirectWhereDevice(path, fmOpenReadShared);
     CheckPinned(source, path);
     return source;
 }
@@ -61,7 +75,7 @@ TFileStream OpenCopyTarget(const std::string& path) {
         case TargetKind::Pipe:
             return TFileStream(path, fmOpenWriteShared);
         default: {
-            TFileStream target(path, fmOpenReadWriteShared);
+            TFileStream target = OpenDirectWhereDevice(path, fmOpenReadWriteShared);
             CheckPinned(target, path);
             // Only now, after the user's Yes, is a disk or volume claimed for this program.
             target.ClaimDevice();

@@ -35,8 +35,9 @@ class ScopedEndpointPins {
     ScopedEndpointPins* previous_;
 };
 
-// The copy's source, opened read-only. Raises EFOpenError as TFileStream does, and when a
-// pinned name now leads elsewhere than when it was measured.
+// The copy's source, opened read-only; a disk or volume past the system's cache where it allows
+// that (the copy reads it ahead in large blocks itself). Raises EFOpenError as TFileStream
+// does, and when a pinned name now leads elsewhere than when it was measured.
 TFileStream OpenCopySource(const std::string& path);
 // The copy's target, opened for writing: the standard output for kStandardOutputTarget, a
 // named pipe for writing only (so that its reader sees the end when the copy closes it).

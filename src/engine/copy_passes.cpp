@@ -19,6 +19,8 @@ constexpr std::int64_t kFirstSkip = 16 * kSectorsPerChunk;
 constexpr std::int64_t kLargestSkip = 4096 * kSectorsPerChunk;
 // How often the map is written while the copy runs.
 constexpr auto kMapInterval = std::chrono::seconds(3);
+// Chunks read here start at a multiple of this, as reads past the system's cache need it.
+constexpr std::size_t kChunkAlignment = 4096;
 
 // True when the `size` bytes from `bytes` are all zero.
 bool AllZeros(const std::uint8_t* bytes, std::size_t size) {
@@ -43,7 +45,7 @@ CopyRange::CopyRange(std::int64_t size, std::int32_t sectorBytes, std::int64_t s
 
 CopyPasses::CopyPasses(WindowServices& window, TFileStream& source, TFileStream& target,
                        const CopyRange& range, RescueMap& map, int readAttempts, bool sparseTarget,
-                       std::function<void()> keepMap)
+                       bool readAhead, std::function<void()> keepMap)
     : window_(window),
       source_(source),
       target_(target),
@@ -51,7 +53,13 @@ CopyPasses::CopyPasses(WindowServices& window, TFileStream& source, TFileStream&
       map_(map),
       keepMap_(std::move(keepMap)),
       sectorReader_(source, range.sectorSize, range.startOffset, readAttempts),
-      chunk_(static_cast<std::size_t>(kSectorsPerChunk * range.sectorSize)),
+      readAhead_(readAhead
+                     ? std::make_unique<ReadAhead>(source, range.sectorSize, range.startOffset,
+                                                   range.sectors, range.tailBytes)
+                     : nullptr),
+      chunk_(static_cast<std::size_t>(kSectorsPerChunk * range.sectorSize + range.sectorSize),
+             kChunkAlignment),
+      chunkBytes_(chunk_.Data()),
       gaugeUnit_(GaugeUnit(range.sourceSize)),
       inOrder_(!target.CanSeek()),
       // Holes only ever go into a file that was empty: anything else keeps old bytes there.
@@ -79,7 +87,7 @@ bool CopyPasses::ForwardPass(bool skipAhead) {
             return false;
         }
         cursor = first + count;
-        if (ReadChunk(first, count) == ChunkRead::Good) {
+        if (ReadChunk(first, count, run->first + run->count) == ChunkRead::Good) {
             WriteSectors(first, count);
             Done(first, count, SectorState::Copied);
             skip = kFirstSkip;
@@ -110,6 +118,9 @@ bool CopyPasses::ScrapePass() {
 }
 
 bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
+    if (readAhead_) {
+        readAhead_->Pause();  // the sector reader may read through the source stream
+    }
     for (std::int64_t sector = first; sector < first + count; ++sector) {
         // Every sector is a step of its own: a bad area may take long per sector, and Stop,
         // Pause, the gauge and the window must keep working through it.
@@ -154,7 +165,17 @@ void CopyPasses::EndStep() {
     }
 }
 
-CopyPasses::ChunkRead CopyPasses::ReadChunk(std::int64_t first, std::int64_t count) {
+CopyPasses::ChunkRead CopyPasses::ReadChunk(std::int64_t first, std::int64_t count,
+                                            std::int64_t runEnd) {
+    if (readAhead_) {
+        sourceCursor_ = -1;  // the reader moves the source's position
+        if (std::uint8_t* bytes = readAhead_->Take(first, count, runEnd)) {
+            chunkBytes_ = bytes;
+            return ChunkRead::Good;
+        }
+    }
+    // Read here: read ahead, a part of this chunk could not be read, or the source ended.
+    chunkBytes_ = chunk_.Data();
     const std::int64_t position = range_.startOffset + first * range_.sectorSize;
     const bool last = first + count == range_.sectors;
     const auto length =
@@ -162,7 +183,7 @@ CopyPasses::ChunkRead CopyPasses::ReadChunk(std::int64_t first, std::int64_t cou
     if (position != sourceCursor_) {
         source_.SetPosition(position);
     }
-    const std::int32_t got = source_.Read(chunk_.data(), length);
+    const std::int32_t got = source_.Read(chunkBytes_, length);
     if (got == length) {
         sourceCursor_ = position + length;
         return ChunkRead::Good;
@@ -177,8 +198,7 @@ CopyPasses::ChunkRead CopyPasses::ReadChunk(std::int64_t first, std::int64_t cou
         const std::int32_t part =
             std::min(got - static_cast<std::int32_t>(whole) * range_.sectorSize, kOutputSector);
         if (whole < count && part > 0) {
-            WriteAt((first + whole) * kOutputSector, chunk_.data() + whole * range_.sectorSize,
-                    part);
+            WriteAt((first + whole) * kOutputSector, chunkBytes_ + whole * range_.sectorSize, part);
         }
         RaiseSourceEnded(source_, position + got, range_.sourceSize);
     }
@@ -194,7 +214,7 @@ void CopyPasses::WriteSectors(std::int64_t first, std::int64_t count) {
     }
     // The cut happens in the read buffer itself: sector k moves down from k × S to k × 512,
     // which never overwrites a sector not yet moved.
-    std::uint8_t* const bytes = chunk_.data();
+    std::uint8_t* const bytes = chunkBytes_;
     if (range_.sectorSize != kOutputSector) {
         for (std::int64_t k = 1; k < count; ++k) {
             std::memmove(bytes + k * kOutputSector, bytes + k * range_.sectorSize, kOutputSector);

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/copy_sectors.h"
 #include "engine/file_stream.h"
+#include "engine/platform/aligned_buffer.h"
+#include "engine/read_ahead.h"
 #include "engine/rescue_map.h"
 #include "engine/sector_reader.h"
 
@@ -32,7 +35,7 @@ class CopyPasses {
     // or never when it is empty.
     CopyPasses(WindowServices& window, TFileStream& source, TFileStream& target,
                const CopyRange& range, RescueMap& map, int readAttempts, bool sparseTarget,
-               std::function<void()> keepMap);
+               bool readAhead, std::function<void()> keepMap);
 
     // Reads and writes every sector the map still has to do, until the end or Stop. Raises as
     // CopySectors says; the caller flushes the target and keeps the map.
@@ -60,7 +63,8 @@ class CopyPasses {
     bool BeginStep();
     void EndStep();
 
-    ChunkRead ReadChunk(std::int64_t first, std::int64_t count);
+    // Reads sectors [first, first + count) of a run of sectors to do that ends at `runEnd`.
+    ChunkRead ReadChunk(std::int64_t first, std::int64_t count, std::int64_t runEnd);
     // Cuts sectors [first, first + count) of the input area to 512 bytes and writes them.
     void WriteSectors(std::int64_t first, std::int64_t count);
     void WriteAt(std::int64_t offset, const std::uint8_t* bytes, std::int32_t length);
@@ -76,8 +80,13 @@ class CopyPasses {
     std::function<void()> keepMap_;
     SectorReader sectorReader_;
 
-    // One chunk as read; cut to 512-byte sectors in place before it is written.
-    std::vector<std::uint8_t> chunk_;
+    // A disk or volume is read ahead in large blocks while the copy writes (null for files).
+    std::unique_ptr<ReadAhead> readAhead_;
+    // One chunk as read, when it was read here rather than ahead.
+    AlignedBuffer chunk_;
+    // The chunk being copied (in chunk_ or a block read ahead); cut to 512-byte sectors in
+    // place before it is written.
+    std::uint8_t* chunkBytes_;
     std::uint8_t sector_[512] = {};
 
     std::int64_t gaugeUnit_;

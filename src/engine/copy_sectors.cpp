@@ -7,6 +7,7 @@
 
 #include "engine/copy_endpoints.h"
 #include "engine/copy_passes.h"
+#include "engine/endpoint_size.h"
 #include "engine/errors.h"
 #include "engine/file_stream.h"
 #include "engine/gauge.h"
@@ -101,8 +102,9 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
         FlushTarget(target);
         WriteMapFile(options.mapPath, FormatMapFile(identity, map));
     };
+    const bool readAhead = IsDeviceEndpoint(sourcePath) && source.CanSeek();
     CopyPasses passes(window, source, target, range, map, options.readAttempts,
-                      options.sparseTarget,
+                      options.sparseTarget, readAhead,
                       options.mapPath.empty() ? std::function<void()>() : keepMap);
     try {
         passes.Run();

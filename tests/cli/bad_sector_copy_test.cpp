@@ -132,7 +132,8 @@ class VanishingSource : public testing::TestWithParam<VanishCase> {};
 TEST_P(VanishingSource, EndsWithAnErrorAndKeepsThePrefix) {
     SKIP_WITHOUT_BAD_SECTOR_DISK();
     const VanishCase& c = GetParam();
-    const std::string content = Pattern(4 * kMiB, 22);
+    // Larger than what a disk is read ahead, so that the copy still reads when it goes.
+    const std::string content = Pattern(16 * kMiB, 22);
     BadSectorDisk disk(content);
     const ScopedDeviceMap devices(DisksOnly({disk.Node()}));
     const std::string out = disk.Folder().File("out.img");

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"S520ThreeChunks", 520, 3 * 512 * 520 + 9000, 0, 0,
                                (3 * 512 + 17) * 512},
                     LayoutCase{"S522OneFullChunk", 522, 512 * 522, 0, 0, kChunk},
+                    // The part-sector is read with the last whole chunk, past its 512 sectors.
+                    LayoutCase{"S520FullChunkAndPartSector", 520, 512 * 520 + 300, 0, 0, kChunk},
                     LayoutCase{"TargetTailKept", 520, 1140, 0, 4096, 1024},
                     LayoutCase{"EmptySource", 512, 0, 0, 1000, 0},
                     LayoutCase{"StartAtEnd", 512, 4096, 4096, 1000, 0},
