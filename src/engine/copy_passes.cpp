@@ -60,6 +60,7 @@ CopyPasses::CopyPasses(WindowServices& window, TFileStream& source, TFileStream&
       chunk_(static_cast<std::size_t>(kSectorsPerChunk * range.sectorSize + range.sectorSize),
              kChunkAlignment),
       chunkBytes_(chunk_.Data()),
+      cutBytes_(chunk_.Data()),
       gaugeUnit_(GaugeUnit(range.sourceSize)),
       inOrder_(!target.CanSeek()),
       // Holes only ever go into a file that was empty: anything else keeps old bytes there.
@@ -72,9 +73,11 @@ CopyPasses::CopyPasses(WindowServices& window, TFileStream& source, TFileStream&
 void CopyPasses::Run() {
     if (!ForwardPass(!inOrder_) || !ForwardPass(false)) {
         stopped_ = true;
+        WritePending();
         return;
     }
     stopped_ = !ScrapePass();
+    WritePending();
 }
 
 bool CopyPasses::ForwardPass(bool skipAhead) {
@@ -118,6 +121,7 @@ bool CopyPasses::ScrapePass() {
 }
 
 bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
+    WritePending();
     if (readAhead_) {
         readAhead_->Pause();  // the sector reader may read through the source stream
     }
@@ -160,6 +164,7 @@ bool CopyPasses::BeginStep() {
 void CopyPasses::EndStep() {
     window_.CopyProgress(DealtBytes(), range_.sectors * range_.sectorSize + range_.tailBytes);
     if (keepMap_ && std::chrono::steady_clock::now() - lastKept_ >= kMapInterval) {
+        WritePending();
         keepMap_();
         lastKept_ = std::chrono::steady_clock::now();
     }
@@ -169,13 +174,21 @@ CopyPasses::ChunkRead CopyPasses::ReadChunk(std::int64_t first, std::int64_t cou
                                             std::int64_t runEnd) {
     if (readAhead_) {
         sourceCursor_ = -1;  // the reader moves the source's position
-        if (std::uint8_t* bytes = readAhead_->Take(first, count, runEnd)) {
-            chunkBytes_ = bytes;
+        if (pending_.length > 0 && first * kOutputSector != pending_.offset + pending_.length) {
+            WritePending();  // before the block it lies in can go back to the reader
+        }
+        const ReadAhead::Taken taken = readAhead_->Take(first, count, runEnd);
+        if (taken.bytes != nullptr) {
+            chunkBytes_ = taken.bytes;
+            cutBytes_ = taken.out;
+            lastOfBlock_ = taken.lastOfBlock;
             return ChunkRead::Good;
         }
     }
     // Read here: read ahead, a part of this chunk could not be read, or the source ended.
     chunkBytes_ = chunk_.Data();
+    cutBytes_ = chunk_.Data();
+    lastOfBlock_ = false;
     const std::int64_t position = range_.startOffset + first * range_.sectorSize;
     const bool last = first + count == range_.sectors;
     const auto length =
@@ -212,23 +225,60 @@ void CopyPasses::WriteSectors(std::int64_t first, std::int64_t count) {
     if (count <= 0) {
         return;
     }
-    // The cut happens in the read buffer itself: sector k moves down from k × S to k × 512,
-    // which never overwrites a sector not yet moved.
-    std::uint8_t* const bytes = chunkBytes_;
-    if (range_.sectorSize != kOutputSector) {
-        for (std::int64_t k = 1; k < count; ++k) {
-            std::memmove(bytes + k * kOutputSector, bytes + k * range_.sectorSize, kOutputSector);
+    // The cut moves sector k from k × S after the chunk's start to k × 512 after the cut's
+    // place, which lies at or before it: never onto a sector not yet moved.
+    const std::uint8_t* const from = chunkBytes_;
+    std::uint8_t* const bytes = cutBytes_;
+    if (range_.sectorSize != kOutputSector || bytes != from) {
+        for (std::int64_t k = 0; k < count; ++k) {
+            std::memmove(bytes + k * kOutputSector, from + k * range_.sectorSize, kOutputSector);
         }
     }
+    const std::int64_t offset = first * kOutputSector;
     const auto length = static_cast<std::int32_t>(count * kOutputSector);
     if (sparseTarget_ && AllZeros(bytes, static_cast<std::size_t>(length))) {
-        holeEnd_ = std::max(holeEnd_, (first + count) * kOutputSector);
+        WritePending();
+        holeEnd_ = std::max(holeEnd_, offset + length);
         return;
     }
-    WriteAt(first * kOutputSector, bytes, length);
+    if (bytes == chunk_.Data()) {
+        WritePending();
+        WriteAt(offset, bytes, length);
+        return;
+    }
+    // A chunk of a block read ahead: held back while the next one follows it.
+    if (pending_.length > 0 && (pending_.bytes + pending_.length != bytes ||
+                                pending_.offset + pending_.length != offset)) {
+        WritePending();
+    }
+    if (pending_.length == 0) {
+        pending_ = {bytes, offset, 0};
+    }
+    pending_.length += length;
+    if (lastOfBlock_) {
+        WritePending();
+    }
 }
 
-void CopyPasses::CompleteSparseEnd() {
+void CopyPasses::WritePending() {
+    if (pending_.length == 0) {
+        return;
+    }
+    const Pending pending = pending_;
+    pending_ = {};
+    try {
+        WriteAt(pending.offset, pending.bytes, pending.length);
+    } catch (const Exception&) {
+        // The map counted these sectors as copied when they were read: they are not.
+        const std::int64_t sectors = pending.length / kOutputSector;
+        map_.Mark(pending.offset / kOutputSector, sectors, SectorState::NotTried);
+        dealtSectors_ -= sectors;
+        throw;
+    }
+}
+
+void CopyPasses::Finish() {
+    WritePending();
     if (holeEnd_ > writtenEnd_) {
         const std::uint8_t zeros[kOutputSector] = {};
         WriteAt(holeEnd_ - kOutputSector, zeros, kOutputSector);

@@ -41,9 +41,10 @@ class CopyPasses {
     // CopySectors says; the caller flushes the target and keeps the map.
     void Run();
 
-    // A sparse target whose last chunks were zeros ends before the image does: writes the
-    // image's last sector dealt with, so the file has the image's length.
-    void CompleteSparseEnd();
+    // Ends the copy's writing, also after a failure: writes what is still held back, then, for
+    // a sparse target whose last chunks were zeros and so ends before the image does, the
+    // image's last sector dealt with, so that the file has the image's length.
+    void Finish();
 
     // The result so far.
     CopyResult Result() const;
@@ -65,8 +66,10 @@ class CopyPasses {
 
     // Reads sectors [first, first + count) of a run of sectors to do that ends at `runEnd`.
     ChunkRead ReadChunk(std::int64_t first, std::int64_t count, std::int64_t runEnd);
-    // Cuts sectors [first, first + count) of the input area to 512 bytes and writes them.
+    // Cuts sectors [first, first + count) of the chunk to 512 bytes and writes them; the cut
+    // chunks of a block read ahead are held back and written together (see pending_).
     void WriteSectors(std::int64_t first, std::int64_t count);
+    void WritePending();
     void WriteAt(std::int64_t offset, const std::uint8_t* bytes, std::int32_t length);
     void Done(std::int64_t first, std::int64_t count, SectorState state);
 
@@ -84,9 +87,20 @@ class CopyPasses {
     std::unique_ptr<ReadAhead> readAhead_;
     // One chunk as read, when it was read here rather than ahead.
     AlignedBuffer chunk_;
-    // The chunk being copied (in chunk_ or a block read ahead); cut to 512-byte sectors in
-    // place before it is written.
+    // The chunk being copied (in chunk_ or a block read ahead), and where its cut to 512-byte
+    // sectors goes before it is written (the same place, or earlier in the same block).
     std::uint8_t* chunkBytes_;
+    std::uint8_t* cutBytes_;
+    // Cut chunks of one block read ahead that follow each other on the target, not written
+    // yet: a device takes one large write much faster than many chunks. They are written
+    // before the block goes back to the reader, before anything else is written or the map is
+    // kept, and when the copy ends in any way.
+    struct Pending {
+        const std::uint8_t* bytes = nullptr;
+        std::int64_t offset = 0;
+        std::int32_t length = 0;
+    } pending_;
+    bool lastOfBlock_ = false;  // the chunk is the last of its block read ahead
     std::uint8_t sector_[512] = {};
 
     std::int64_t gaugeUnit_;

@@ -108,12 +108,12 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
                       options.mapPath.empty() ? std::function<void()>() : keepMap);
     try {
         passes.Run();
-        passes.CompleteSparseEnd();
+        passes.Finish();
     } catch (...) {
         // What was written stays, on the disk, as long as the image so far; the map says how
         // far the copy came.
         try {
-            passes.CompleteSparseEnd();
+            passes.Finish();
         } catch (const Exception&) {
             // The copy's own failure is what the user must see.
         }

@@ -10,6 +10,7 @@ constexpr std::int64_t kBlockSectors = 16 * 512;
 // Blocks in the ring: the one the copy writes and the one read meanwhile.
 constexpr std::size_t kRingBlocks = 2;
 constexpr std::size_t kAlignment = 4096;
+constexpr std::int64_t kOutputSector = 512;
 
 }  // namespace
 
@@ -81,11 +82,11 @@ void ReadAhead::Pause() {
     Halt(lock);
 }
 
-std::uint8_t* ReadAhead::Take(std::int64_t first, std::int64_t count, std::int64_t runEnd) {
+ReadAhead::Taken ReadAhead::Take(std::int64_t first, std::int64_t count, std::int64_t runEnd) {
     std::unique_lock lock(mutex_);
     if (first >= failedFirst_ && first < failedEnd_) {
         Halt(lock);
-        return nullptr;
+        return {};
     }
     for (;;) {
         // Blocks the copy is done with go back to the reader.
@@ -102,12 +103,14 @@ std::uint8_t* ReadAhead::Take(std::int64_t first, std::int64_t count, std::int64
             const std::int64_t length =
                 count * sectorSize_ + (first + count == sectors_ ? tailBytes_ : 0);
             if (block.got >= offset + length) {
-                return block.bytes.Data() + offset;
+                return {block.bytes.Data() + offset,
+                        block.bytes.Data() + (first - block.first) * kOutputSector,
+                        first + count == block.first + block.count};
             }
             failedFirst_ = block.first;
             failedEnd_ = block.first + block.count;
             Halt(lock);
-            return nullptr;
+            return {};
         }
         // The copy goes on elsewhere than the reader: start reading there.
         Halt(lock);

@@ -24,12 +24,20 @@ class ReadAhead {
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Sectors [first, first + count) as read: their bytes, aligned to 4096 bytes when `first`
-    // is the first sector of a block, and valid until the next call. Null when the read did
-    // not deliver all of them (a read error, or a source that ended early): the caller reads
-    // them itself, and the source's position is then the caller's until the next Take. Reading
-    // goes on from there up to sector `runEnd`, never further.
-    std::uint8_t* Take(std::int64_t first, std::int64_t count, std::int64_t runEnd);
+    // Sectors [first, first + count) as read, valid until the next Take: `bytes` holds them
+    // in a block read ahead, and `out` is the place in the same block where their 512-byte
+    // cut goes (at or before `bytes`), so that the cut chunks of a block lie one after another,
+    // aligned, to be written at once. `lastOfBlock`: the next Take will start another block.
+    // `bytes` is null when the read did not deliver all of them (a read error, or a source
+    // that ended early): the caller reads them itself, and the source's position is then the
+    // caller's until the next Take. Reading goes on from there up to sector `runEnd`, never
+    // further.
+    struct Taken {
+        std::uint8_t* bytes = nullptr;
+        std::uint8_t* out = nullptr;
+        bool lastOfBlock = false;
+    };
+    Taken Take(std::int64_t first, std::int64_t count, std::int64_t runEnd);
 
     // Stops reading ahead after the block being read: the source's position is the caller's
     // until the next Take.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/copy_sectors.h"
+#include "engine/errors.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"
 #include "support/scoped_device_map.h"
@@ -96,5 +97,28 @@ INSTANTIATE_TEST_SUITE_P(
                     RawCase{"To512Sectors520", 512, 520, 0, false, -1},
                     RawCase{"To4096Sectors518OddStart", 4096, 518, 1554, false, -1},
                     RawCase{"To4096Sectors512", 4096, 512, 0, false, -1}));
+
+// A disk is read ahead and its cut chunks are written a block at a time. When such a write
+// fails, the map must not count its sectors as copied: the copy that goes on from the map
+// copies them, and the image comes out whole.
+TEST(RawDeviceCopyMap, AFailedBlockWriteLeavesItsSectorsToCopy) {
+    TempDir folder;
+    const std::int64_t size = 10 * 1048576 + 3 * 4096;
+    const std::string source = Pattern(static_cast<std::size_t>(size));
+    folder.WriteFile("source.img", source);
+    folder.WriteFile("target.img", "");
+    const ScopedDeviceMap devices(DisksOnly({folder.File("source.img")}));
+    const std::string target = folder.File("target.img");
+    const CopyOptions options{1, folder.File("copy.map")};
+    FakeWindow window;
+    {
+        win::FaultPlan plan;
+        plan.badWrites.push_back({target, 5 * 1048576 + 4096, false, win::ERROR_IO_DEVICE});
+        const ScopedFaultPlan faults(plan);
+        EXPECT_THROW(CopySectors(window, kDisk0, target, size, 520, 0, options), EWriteError);
+    }
+    CopySectors(window, kDisk0, target, size, 520, 0, options);
+    EXPECT_TRUE(SameBytes(ReadWholeFile(target), ExpectedTarget(source, 0, 520, "")));
+}
 
 }  // namespace
