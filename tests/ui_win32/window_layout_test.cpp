@@ -1,0 +1,154 @@
+// The window as it opens: its controls with their classes, texts, places and states, the tab
+// order, the menu bar, the title, the font and the frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_window.h"
+#include "ui/shared/form_texts.h"
+
+namespace {
+
+struct Control {
+    const char* name;
+    HWND TForm1::*control;
+    const char* windowClass;
+    const char* text;
+    RECT place;  // in the parent's client area at 96 dpi
+};
+
+const Control kControls[] = {
+    {"Button1", &TForm1::Button1, "Button", "开始", {80, 184, 155, 209}},
+    {"Button2", &TForm1::Button2, "Button", "停止", {304, 184, 379, 209}},
+    {"GroupBox1", &TForm1::GroupBox1, "Button", "数据源", {8, 8, 441, 137}},
+    {"Label1", &TForm1::Label1, "Static", "源数据:", {24, 72, 105, 85}},
+    {"Edit1", &TForm1::Edit1, "Edit", "", {88, 68, 425, 88}},
+    {"Button3", &TForm1::Button3, "Button", "损坏工控机维修以及恢复,联系我们", {80, 232, 377, 257}},
+    {"Button4", &TForm1::Button4, "Button", "暂停", {192, 184, 267, 209}},
+    {"RzStatusBar1", &TForm1::RzStatusBar1, "msctls_statusbar32", "", {0, 325, 457, 344}},
+    {"gg", &TForm1::gg, "VarnelGauge", "0%", {24, 280, 433, 305}},
+    {"Label2", &TForm1::Label2, "Static", "数据目标:", {24, 155, 137, 168}},
+    {"Edit2", &TForm1::Edit2, "Edit", "", {88, 152, 425, 172}},
+};
+
+int Scaled(const TForm1& form, int designed) {
+    return MulDiv(designed, form.Dpi(), 96);
+}
+
+std::vector<HWND> TabOrder(const TForm1& form) {
+    std::vector<HWND> order;
+    HWND control = form.Button1;
+    for (int i = 0; i < 10; ++i) {
+        control = GetNextDlgTabItem(form.Handle(), control, FALSE);
+        order.push_back(control);
+        if (control == form.Button1) {
+            break;
+        }
+    }
+    return order;
+}
+
+}  // namespace
+
+TEST(Win32Window, ControlsLieAtTheirPlacesWithTheirTexts) {
+    TForm1 form;
+    form.Show();
+    for (const Control& c : kControls) {
+        const HWND control = form.*c.control;
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ClassOf(control), c.windowClass);
+        EXPECT_EQ(TextOf(control), c.text);
+        EXPECT_TRUE(IsWindowVisible(control));
+        EXPECT_TRUE(IsWindowEnabled(control));
+        const RECT place = PlaceOf(control);
+        EXPECT_EQ(place.left, Scaled(form, c.place.left));
+        EXPECT_EQ(place.top, Scaled(form, c.place.top));
+        EXPECT_EQ(place.right, Scaled(form, c.place.right));
+        EXPECT_EQ(place.bottom, Scaled(form, c.place.bottom));
+    }
+    RECT client;
+    GetClientRect(form.Handle(), &client);
+    EXPECT_EQ(client.right, Scaled(form, 457));
+    EXPECT_EQ(client.bottom, Scaled(form, 344));
+}
+
+TEST(Win32Window, OpensIdleWithTitleFocusGaugeAndPanes) {
+    TForm1 form;
+    form.Show();
+    EXPECT_EQ(TextOf(form.Handle()), varnel::kApplicationTitle);
+    EXPECT_EQ(GetFocus(), form.Button1);
+    EXPECT_EQ(form.Gauge().Text(), "0%");
+    EXPECT_EQ(form.PaneText(0), "");
+    EXPECT_EQ(form.NoticeText(), varnel::kMakerNotice);
+    EXPECT_FALSE(form.Timer1Active());
+    EXPECT_EQ(form.DriveStem, "PhysicalDrive");
+    EXPECT_EQ(form.DevicePrefix, "\\\\.\\");
+    EXPECT_TRUE(form.SourcePath.empty());
+    EXPECT_TRUE(form.TargetPath.empty());
+    EXPECT_FALSE(form.TargetIsFile);
+    EXPECT_EQ(form.TickCount, 0);
+    EXPECT_EQ(GetMenuItemCount(form.pops), 0);
+    EXPECT_EQ(GetMenuItemCount(form.popd), 0);
+}
+
+// The job settings are there for the job and never shown: 512-byte sectors from byte 0.
+TEST(Win32Window, HiddenPanelHoldsTheJobSettings) {
+    TForm1 form;
+    form.Show();
+    EXPECT_FALSE(IsWindowVisible(form.Panel1));
+    EXPECT_FALSE(IsWindowVisible(form.Begsec));
+    EXPECT_EQ(TextOf(form.Begsec), "0");
+    EXPECT_EQ(TextOf(form.Secradio), "扇区大小:");
+    const JobInputs inputs = form.ReadJobInputs();
+    EXPECT_EQ(inputs.SecradioItemIndex, 0);
+    EXPECT_EQ(inputs.StartText, "0");
+}
+
+TEST(Win32Window, FixedFrameWithoutMaximiseAndSimSunAt12Pixels) {
+    TForm1 form;
+    const LONG style = GetWindowLongA(form.Handle(), GWL_STYLE);
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_NE(style & WS_SYSMENU, 0);
+    LOGFONTA font{};
+    const auto handle = reinterpret_cast<HFONT>(SendMessageA(form.Button1, WM_GETFONT, 0, 0));
+    ASSERT_NE(GetObjectA(handle, sizeof font, &font), 0);
+    EXPECT_STREQ(font.lfFaceName, "SimSun");
+    EXPECT_EQ(font.lfHeight, -Scaled(form, 12));
+}
+
+TEST(Win32Window, MenuBarHasNoAccessLetters) {
+    TForm1 form;
+    EXPECT_EQ(CaptionsOf(form.MainMenu1), (std::vector<std::string>{"文件", "帮助"}));
+    EXPECT_EQ(CaptionsOf(form.File1), (std::vector<std::string>{"关闭"}));
+    EXPECT_EQ(CaptionsOf(form.Help1), (std::vector<std::string>{"帮助文档", "-", "关于"}));
+}
+
+TEST(Win32Window, TabOrderPassesOverDisabledControls) {
+    TForm1 form;
+    form.Show();
+    EXPECT_EQ(TabOrder(form), (std::vector<HWND>{form.Button2, form.Edit1, form.Button3,
+                                                 form.Button4, form.Edit2, form.Button1}));
+    // During a job only Stop, the link button and Pause take the focus; the focus leaves Start.
+    SetFocus(form.Button1);
+    form.DisableControls();
+    EXPECT_FALSE(IsWindowEnabled(form.Button1));
+    EXPECT_FALSE(IsWindowEnabled(form.Edit1));
+    EXPECT_FALSE(IsWindowEnabled(form.Edit2));
+    EXPECT_FALSE(IsWindowEnabled(form.Secradio));
+    EXPECT_FALSE(IsWindowEnabled(form.Begsec));
+    EXPECT_TRUE(form.Timer1Active());
+    EXPECT_EQ(GetFocus(), form.Button2);
+    std::vector<HWND> order;
+    HWND control = form.Button2;
+    for (int i = 0; i < 3; ++i) {
+        control = GetNextDlgTabItem(form.Handle(), control, FALSE);
+        order.push_back(control);
+    }
+    EXPECT_EQ(order, (std::vector<HWND>{form.Button3, form.Button4, form.Button2}));
+    form.EnableControls();
+    EXPECT_TRUE(IsWindowEnabled(form.Button1));
+    EXPECT_FALSE(form.Timer1Active());
+}
