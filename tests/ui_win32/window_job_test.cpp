@@ -111,18 +111,34 @@ TEST_F(JobWindow, PauseHoldsTheCopyUntilTheBoxIsDismissed) {
     EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
 }
 
-// Closed during a job: the copy runs to its end, the pause and completion boxes close by
-// themselves, and then the window goes and the program ends with exit code 0.
-TEST_F(JobWindow, ClosingDuringAJobEndsTheProgramAfterIt) {
-    Choose(3 << 20);
-    BoxAnswerer boxes([](const SeenBox&) { return BoxAnswerer::kLeave; });
-    PostMessageA(form.Handle(), WM_CLOSE, 0, 0);
-    DuringCopy(form.Button4);
-    Click(form.Button1);
-    EXPECT_EQ(boxes.appeared, 2);  // the pause box and the completion box
-    EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
-    EXPECT_EQ(form.Handle(), nullptr);
-    EXPECT_EQ(TakeQuitRequest(), 0);
+// Closed during a job (or the end of the program requested otherwise): the copy runs to its
+// end, the pause and completion boxes close by themselves, and then the window goes and the
+// program ends with exit code 0.
+TEST_F(JobWindow, EndRequestedDuringAJobEndsTheProgramAfterIt) {
+    for (const bool quitRequest : {false, true}) {
+        SCOPED_TRACE(quitRequest ? "quit request" : "close");
+        TForm1 window;
+        window.RunFileDialog = [this](FileDialogKind kind) {
+            return std::optional(kind == FileDialogKind::Open ? source : target);
+        };
+        WriteWholeFile(source, sourceBytes = Pattern(3 << 20));
+        window.Show();
+        ASSERT_TRUE(BuildAndChoose(window, MenuSide::Source, "Openimage"));
+        ASSERT_TRUE(BuildAndChoose(window, MenuSide::Target, "Saveimage"));
+        BoxAnswerer boxes([](const SeenBox&) { return BoxAnswerer::kLeave; });
+        if (quitRequest) {
+            PostQuitMessage(0);
+        } else {
+            PostMessageA(window.Handle(), WM_CLOSE, 0, 0);
+        }
+        PostMessageA(window.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kButton4, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(window.Button4));
+        Click(window.Button1);
+        EXPECT_EQ(boxes.appeared, 2);  // the pause box and the completion box
+        EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
+        EXPECT_EQ(window.Handle(), nullptr);
+        EXPECT_EQ(TakeQuitRequest(), 0);
+    }
 }
 
 // Closing the program never says Yes to overwriting a disk.
