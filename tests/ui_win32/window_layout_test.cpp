@@ -152,3 +152,17 @@ TEST(Win32Window, TabOrderPassesOverDisabledControls) {
     EXPECT_TRUE(IsWindowEnabled(form.Button1));
     EXPECT_FALSE(form.Timer1Active());
 }
+
+// Enter presses the focused button, as Space does; Esc presses nothing.
+TEST(Win32Window, EnterPressesTheFocusedButton) {
+    TForm1 form;
+    form.Show();
+    SetFocus(form.Button4);
+    for (const WPARAM key : {WPARAM{VK_ESCAPE}, WPARAM{VK_RETURN}}) {
+        PostMessageA(form.Button4, WM_KEYDOWN, key, 1);
+        PostMessageA(form.Button4, WM_KEYUP, key, 0xC0000001);
+        form.ProcessMessages();
+        EXPECT_EQ(form.PauseRequested(), key == VK_RETURN);
+        EXPECT_FALSE(form.StopRequested());
+    }
+}

@@ -67,6 +67,12 @@ void ClearMenu(HMENU menu) {
     }
 }
 
+std::string ClassOf(HWND window) {
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
 bool IsUsable(HWND control) {
     return control != nullptr && IsWindow(control) && IsWindowEnabled(control) &&
            IsWindowVisible(control);
@@ -306,6 +312,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::Command(UINT command) {
+    // Enter on a focused button presses it, as Space does.
+    const HWND focus = GetFocus();
+    if (command == IDOK && focus != nullptr && GetParent(focus) == hwnd_ &&
+        ClassOf(focus) == "Button" && IsWindowEnabled(focus)) {
+        command = static_cast<UINT>(GetDlgCtrlID(focus));
+    }
     switch (command) {
         case kButton1:
             Button1Click();
