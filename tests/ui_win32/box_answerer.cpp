@@ -90,6 +90,7 @@ void CALLBACK BoxAnswerer::Answer(HWND, UINT, UINT_PTR timer, DWORD) {
         return;  // it answered itself already
     }
     SeenBox box;
+    box.window = window;
     box.title = TextOf(window);
     BoxReading reading{window, &box};
     EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&reading));

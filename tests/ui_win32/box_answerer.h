@@ -21,6 +21,7 @@ struct SeenBox {
     bool icon = false;                 // an icon is shown
     int defaultButton = 0;             // the button Enter presses
     bool ownerDisabled = false;        // the window that owns it takes no input meanwhile
+    HWND window = nullptr;             // the box, for a closer look by the chooser
 };
 
 class BoxAnswerer {

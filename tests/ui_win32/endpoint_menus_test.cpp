@@ -8,6 +8,8 @@
 
 #include "test_window.h"
 
+#include "box_answerer.h"
+
 namespace {
 
 std::vector<std::string> NamesOf(const std::vector<MenuEntry>& entries) {
@@ -145,4 +147,40 @@ TEST(Win32EndpointMenus, FieldsRefuseCharacters) {
     SendMessageA(form.Edit1, WM_PASTE, 0, 0);
     EXPECT_EQ(TextOf(form.Edit1), "C:");
     EXPECT_EQ(form.SourcePath, "\\\\.\\C:");
+}
+
+// The system's dialogs themselves: od opens with an empty name, sd with the name last
+// confirmed and the filter of disk images; cancelling either chooses nothing.
+TEST(Win32EndpointMenus, SystemDialogsOpenAndCancel) {
+    TestDevices devices;
+    TForm1 form;
+    form.Show();
+    const auto systemDialogs = form.RunFileDialog;
+    form.RunFileDialog = [&](FileDialogKind) { return std::optional(devices.Path("a.img")); };
+    ASSERT_TRUE(BuildAndChoose(form, MenuSide::Target, "Saveimage"));
+    form.RunFileDialog = systemDialogs;
+
+    std::vector<std::string> names;
+    std::vector<std::string> filters;
+    BoxAnswerer boxes([&](const SeenBox& box) {
+        // The file name: a combo box's edit in the explorer-style dialog, an edit in the older.
+        char name[MAX_PATH] = {};
+        if (GetDlgItemTextA(box.window, 0x47c, name, sizeof name) == 0) {
+            GetDlgItemTextA(box.window, 0x480, name, sizeof name);
+        }
+        names.emplace_back(name);
+        char filter[256] = {};
+        SendDlgItemMessageA(box.window, 0x470, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filter));
+        filters.emplace_back(filter);
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
+    ASSERT_TRUE(BuildAndChoose(form, MenuSide::Target, "Saveimage"));
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    // sd opens in the folder of the name it offers, with the file's name in its field.
+    EXPECT_EQ(names, (std::vector<std::string>{"", "a.img"}));
+    EXPECT_EQ(filters.at(1), "Disk Image(*.img)");
+    EXPECT_TRUE(form.SourcePath.empty());
+    EXPECT_EQ(form.TargetPath, devices.Path("a.img"));
+    EXPECT_TRUE(form.TargetIsFile);
 }
