@@ -28,6 +28,24 @@ std::vector<std::string> CaptionsOf(const std::vector<MenuEntry>& entries) {
     return captions;
 }
 
+thread_local bool menuSeen = false;
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    const HWND menu = FindWindowA("#32768", nullptr);
+    menuSeen = menu != nullptr && IsWindowVisible(menu);
+    EndMenu();
+}
+
+// The context-menu key (or Shift+F10) in the field: true when a menu opened.
+bool ContextMenuKeyOpensAMenu(HWND field) {
+    menuSeen = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, CloseMenu);
+    SendMessageA(field, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field), -1);
+    KillTimer(nullptr, timer);  // when no menu opened
+    return menuSeen;
+}
+
 }  // namespace
 
 TEST(Win32EndpointMenus, RightPressBuildsEachMenu) {
@@ -55,10 +73,15 @@ TEST(Win32EndpointMenus, RightPressBuildsEachMenu) {
     };
     for (const Menu& m : menus) {
         SCOPED_TRACE(m.first);
-        // A left or middle press only lets pending events be processed.
-        SendMessageA(m.field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        SendMessageA(m.field, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-        SendMessageA(m.field, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(5, 5));
+        // A left or middle press only lets pending events be processed: here a click on Pause.
+        for (const UINT press : {WM_LBUTTONDOWN, WM_MBUTTONDOWN}) {
+            form.PauseRequested() = false;
+            PostMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kButton4, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(form.Button4));
+            SendMessageA(m.field, press, 0, MAKELPARAM(5, 5));
+            SendMessageA(m.field, press + 1, 0, MAKELPARAM(5, 5));
+            EXPECT_TRUE(form.PauseRequested());
+        }
         EXPECT_EQ(GetMenuItemCount(m.menu), 0);
         RightPress(m.field);
         EXPECT_EQ(NamesOf(m.entries), m.names);
@@ -132,6 +155,18 @@ TEST(Win32EndpointMenus, TargetIsFileFollowsTheLastConfirmedChoice) {
     EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1");
     EXPECT_FALSE(form.TargetIsFile);
     ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
+    EXPECT_TRUE(form.SourcePath.empty());
+}
+
+// The context-menu key shows the menu as last built: nothing before the first right press.
+TEST(Win32EndpointMenus, ContextMenuKeyShowsTheLastBuiltMenu) {
+    TestDevices devices;
+    TForm1 form;
+    form.Show();
+    EXPECT_FALSE(ContextMenuKeyOpensAMenu(form.Edit1));
+    RightPress(form.Edit1);
+    EXPECT_TRUE(ContextMenuKeyOpensAMenu(form.Edit1));
+    EXPECT_FALSE(ContextMenuKeyOpensAMenu(form.Edit2));
     EXPECT_TRUE(form.SourcePath.empty());
 }
 
