@@ -14,21 +14,21 @@ struct Control {
     HWND TForm1::*control;
     const char* windowClass;
     const char* text;
-    RECT place;  // in the parent's client area at 96 dpi
+    int left, top, width, height;  // in the parent's client area at 96 dpi
 };
 
 const Control kControls[] = {
-    {"Button1", &TForm1::Button1, "Button", "开始", {80, 184, 155, 209}},
-    {"Button2", &TForm1::Button2, "Button", "停止", {304, 184, 379, 209}},
-    {"GroupBox1", &TForm1::GroupBox1, "Button", "数据源", {8, 8, 441, 137}},
-    {"Label1", &TForm1::Label1, "Static", "源数据:", {24, 72, 105, 85}},
-    {"Edit1", &TForm1::Edit1, "Edit", "", {88, 68, 425, 88}},
-    {"Button3", &TForm1::Button3, "Button", "损坏工控机维修以及恢复,联系我们", {80, 232, 377, 257}},
-    {"Button4", &TForm1::Button4, "Button", "暂停", {192, 184, 267, 209}},
-    {"RzStatusBar1", &TForm1::RzStatusBar1, "msctls_statusbar32", "", {0, 325, 457, 344}},
-    {"gg", &TForm1::gg, "VarnelGauge", "0%", {24, 280, 433, 305}},
-    {"Label2", &TForm1::Label2, "Static", "数据目标:", {24, 155, 137, 168}},
-    {"Edit2", &TForm1::Edit2, "Edit", "", {88, 152, 425, 172}},
+    {"Button1", &TForm1::Button1, "Button", "开始", 80, 184, 75, 25},
+    {"Button2", &TForm1::Button2, "Button", "停止", 304, 184, 75, 25},
+    {"GroupBox1", &TForm1::GroupBox1, "Button", "数据源", 8, 8, 433, 129},
+    {"Label1", &TForm1::Label1, "Static", "源数据:", 24, 72, 81, 13},
+    {"Edit1", &TForm1::Edit1, "Edit", "", 88, 68, 337, 20},
+    {"Button3", &TForm1::Button3, "Button", "损坏工控机维修以及恢复,联系我们", 80, 232, 297, 25},
+    {"Button4", &TForm1::Button4, "Button", "暂停", 192, 184, 75, 25},
+    {"RzStatusBar1", &TForm1::RzStatusBar1, "msctls_statusbar32", "", 0, 325, 457, 19},
+    {"gg", &TForm1::gg, "VarnelGauge", "0%", 24, 280, 409, 25},
+    {"Label2", &TForm1::Label2, "Static", "数据目标:", 24, 155, 113, 13},
+    {"Edit2", &TForm1::Edit2, "Edit", "", 88, 152, 337, 20},
 };
 
 int Scaled(const TForm1& form, int designed) {
@@ -48,11 +48,8 @@ std::vector<HWND> TabOrder(const TForm1& form) {
     return order;
 }
 
-}  // namespace
-
-TEST(Win32Window, ControlsLieAtTheirPlacesWithTheirTexts) {
-    TForm1 form;
-    form.Show();
+// Every control at its place, scaled to the screen's setting; texts, classes and states.
+void ExpectLaidOut(const TForm1& form) {
     for (const Control& c : kControls) {
         const HWND control = form.*c.control;
         SCOPED_TRACE(c.name);
@@ -62,15 +59,43 @@ TEST(Win32Window, ControlsLieAtTheirPlacesWithTheirTexts) {
         EXPECT_TRUE(IsWindowVisible(control));
         EXPECT_TRUE(IsWindowEnabled(control));
         const RECT place = PlaceOf(control);
-        EXPECT_EQ(place.left, Scaled(form, c.place.left));
-        EXPECT_EQ(place.top, Scaled(form, c.place.top));
-        EXPECT_EQ(place.right, Scaled(form, c.place.right));
-        EXPECT_EQ(place.bottom, Scaled(form, c.place.bottom));
+        EXPECT_EQ(place.left, Scaled(form, c.left));
+        EXPECT_EQ(place.top, Scaled(form, c.top));
+        EXPECT_EQ(place.right - place.left, Scaled(form, c.width));
+        EXPECT_EQ(place.bottom - place.top, Scaled(form, c.height));
     }
     RECT client;
     GetClientRect(form.Handle(), &client);
     EXPECT_EQ(client.right, Scaled(form, 457));
     EXPECT_EQ(client.bottom, Scaled(form, 344));
+    LOGFONTA font{};
+    const auto handle = reinterpret_cast<HFONT>(SendMessageA(form.Edit1, WM_GETFONT, 0, 0));
+    ASSERT_NE(GetObjectA(handle, sizeof font, &font), 0);
+    EXPECT_STREQ(font.lfFaceName, "SimSun");
+    EXPECT_EQ(font.lfHeight, -Scaled(form, 12));
+}
+
+}  // namespace
+
+TEST(Win32Window, ControlsLieAtTheirPlacesWithTheirTexts) {
+    TForm1 form;
+    form.Show();
+    ExpectLaidOut(form);
+}
+
+// Moved to a screen of another setting, the window is laid out anew for it.
+TEST(Win32Window, LaidOutAgainForAScreenOfAnotherSetting) {
+    TForm1 form;
+    form.Show();
+    for (const int dpi : {120, 144, 96}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested;
+        GetWindowRect(form.Handle(), &suggested);
+        SendMessageA(form.Handle(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        ASSERT_EQ(form.Dpi(), dpi);
+        ExpectLaidOut(form);
+    }
 }
 
 TEST(Win32Window, OpensIdleWithTitleFocusGaugeAndPanes) {
@@ -105,18 +130,13 @@ TEST(Win32Window, HiddenPanelHoldsTheJobSettings) {
     EXPECT_EQ(inputs.StartText, "0");
 }
 
-TEST(Win32Window, FixedFrameWithoutMaximiseAndSimSunAt12Pixels) {
+TEST(Win32Window, FixedFrameWithoutMaximise) {
     TForm1 form;
     const LONG style = GetWindowLongA(form.Handle(), GWL_STYLE);
     EXPECT_EQ(style & WS_THICKFRAME, 0);
     EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
     EXPECT_NE(style & WS_MINIMIZEBOX, 0);
     EXPECT_NE(style & WS_SYSMENU, 0);
-    LOGFONTA font{};
-    const auto handle = reinterpret_cast<HFONT>(SendMessageA(form.Button1, WM_GETFONT, 0, 0));
-    ASSERT_NE(GetObjectA(handle, sizeof font, &font), 0);
-    EXPECT_STREQ(font.lfFaceName, "SimSun");
-    EXPECT_EQ(font.lfHeight, -Scaled(form, 12));
 }
 
 TEST(Win32Window, MenuBarHasNoAccessLetters) {
