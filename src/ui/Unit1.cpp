@@ -25,19 +25,18 @@
 
 #include "engine/device_paths.h"
 #include "engine/imaging_job.h"
-#include "engine/remaining_time.h"
-#include "ui/endpoint_choice.h"
 #include "ui/focus_keeper.h"
 #include "ui/gauge_widget.h"
 #include "ui/maker_page.h"
 #include "ui/message_boxes.h"
+#include "ui/shared/endpoint_choice.h"
+#include "ui/shared/form_job.h"
+#include "ui/shared/form_texts.h"
 #include "ui/varnel_application.h"
 #include "ui/window_look.h"
 #include "ui/window_placement.h"
 
 namespace {
-
-constexpr const char* kApplicationTitle = "Varnel工控机系统备份软件 10.6";
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -69,6 +68,10 @@ QString MenuCaption(const std::string& caption) {
 
 std::string FileNameOf(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+QString FieldText(const varnel::EndpointChoice& choice) {
+    return QFile::decodeName(QByteArray::fromStdString(choice.fieldText));
 }
 
 // The answer a box gives by itself once the end of the program has been requested: its Esc
@@ -264,8 +267,8 @@ void TForm1::SetTabOrder() {
 
 void TForm1::FormCreate() {
     InitDeviceNames(DriveStem, DevicePrefix);
-    QApplication::setApplicationDisplayName(Text(kApplicationTitle));
-    setWindowTitle(Text(kApplicationTitle));
+    QApplication::setApplicationDisplayName(Text(varnel::kApplicationTitle));
+    setWindowTitle(Text(varnel::kApplicationTitle));
     SecradioButtons->button(0)->setChecked(true);
     Button1->setFocus();
 }
@@ -277,13 +280,7 @@ void TForm1::Button1Click() {
     jobRunning_ = true;
     {
         const varnel::FocusKeeper focus;
-        Guarded([this] {
-            InitDeviceNames(DriveStem, DevicePrefix);
-            const JobOutcome outcome = RunImagingJob(*this);
-            if (outcome.kind == JobOutcome::Kind::Copied && outcome.copy.stopped) {
-                ShowMessage(StoppedMessage(outcome.copy, TargetPath));
-            }
-        });
+        Guarded([this] { varnel::RunStartJob(*this, DriveStem, DevicePrefix, TargetPath); });
     }
     jobRunning_ = false;
     if (endRequested_) {
@@ -438,45 +435,42 @@ void TForm1::SourceItemClick(QAction* sender) {
     if (sender == nullptr) {
         return;
     }
-    const std::string name = sender->objectName().toStdString();
-    if (name == "Openimage") {
-        if (const std::optional<QString> file = RunFileDialog(*od)) {
-            SourcePath = FileNameOf(*file);
-            Edit1->setText(*file);
-        }
-        return;
+    const std::optional<varnel::EndpointChoice> choice =
+        varnel::ChooseMenuItem(MenuSide::Source, sender->objectName().toStdString(), DriveStem,
+                               DevicePrefix, [this]() -> std::optional<std::string> {
+                                   if (const std::optional<QString> file = RunFileDialog(*od)) {
+                                       return FileNameOf(*file);
+                                   }
+                                   return std::nullopt;
+                               });
+    if (choice) {
+        SourcePath = choice->path;
+        Edit1->setText(FieldText(*choice));
     }
-    const varnel::EndpointChoice choice =
-        varnel::ChooseDeviceItem(MenuSide::Source, name, DriveStem, DevicePrefix);
-    SourcePath = choice.path;
-    Edit1->setText(QString::fromStdString(choice.fieldText));
 }
 
 void TForm1::TargetItemClick(QAction* sender) {
     if (sender == nullptr) {
         return;
     }
-    const std::string name = sender->objectName().toStdString();
-    if (name == "Saveimage") {
-        if (const std::optional<QString> file = RunFileDialog(*sd)) {
-            TargetPath = FileNameOf(*file);
-            Edit2->setText(*file);
-            TargetIsFile = true;
-            sd->selectFile(*file);  // offered again next time
-        }
-        return;
+    const std::optional<varnel::EndpointChoice> choice =
+        varnel::ChooseMenuItem(MenuSide::Target, sender->objectName().toStdString(), DriveStem,
+                               DevicePrefix, [this]() -> std::optional<std::string> {
+                                   if (const std::optional<QString> file = RunFileDialog(*sd)) {
+                                       sd->selectFile(*file);  // offered again next time
+                                       return FileNameOf(*file);
+                                   }
+                                   return std::nullopt;
+                               });
+    if (choice) {
+        TargetPath = choice->path;
+        Edit2->setText(FieldText(*choice));
+        TargetIsFile = choice->isFile;
     }
-    const varnel::EndpointChoice choice =
-        varnel::ChooseDeviceItem(MenuSide::Target, name, DriveStem, DevicePrefix);
-    TargetPath = choice.path;
-    Edit2->setText(QString::fromStdString(choice.fieldText));
-    TargetIsFile = false;
 }
 
 void TForm1::Timer1Timer() {
-    ++TickCount;
-    if (const std::optional<std::string> text =
-            RemainingTimeText(TickCount, gauge_.MaxValue(), gauge_.Progress())) {
+    if (const std::optional<std::string> text = varnel::TimerTick(TickCount, gauge_)) {
         EsTime->setText(QString::fromStdString(*text));
     }
 }

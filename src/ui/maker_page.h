@@ -1,11 +1,9 @@
 // The maker's web page, opened by the link button Button3 and by Help > About.
 #pragma once
 
-namespace varnel {
+#include "ui/shared/form_texts.h"
 
-inline constexpr const char* kMakerPageUrl = "https://www.example.com/varnel";
-// The notice of the status pane RzStatusPane2, naming the maker's site.
-inline constexpr const char* kMakerNotice = "官方网站: www.example.com/varnel";
+namespace varnel {
 
 // Opens the page in the default browser; whether anything opened is not looked at.
 void OpenMakerPage();

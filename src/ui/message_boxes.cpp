@@ -23,13 +23,6 @@ std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const std::string& 
 
 }  // namespace
 
-std::string ExceptionBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        return message + ".";
-    }
-    return message;
-}
-
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text) {
     return MakeBox(QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok);
 }

@@ -7,12 +7,9 @@
 #include <memory>
 #include <string>
 
-namespace varnel {
+#include "ui/shared/exception_text.h"
 
-// The text of the exception box: "." is appended when the message is not empty and its last
-// byte has a higher code than '.' (letters, digits, ':' and every byte of a UTF-8 Chinese
-// character); "!", ")", ",", "-", "." and spaces end it unchanged.
-std::string ExceptionBoxText(const std::string& message);
+namespace varnel {
 
 // No icon, one OK button that is both the default and the answer to Esc and to closing.
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text);

@@ -3,11 +3,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <exception>
 #include <memory>
 #include <string>
 
-#include "engine/errors.h"
 #include "ui/focus_keeper.h"
 #include "ui/message_boxes.h"
 #include "ui/window_look.h"
@@ -43,16 +41,7 @@ bool VarnelApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowCurrentException() {
-    std::string message;
-    try {
-        throw;
-    } catch (const Exception& e) {
-        message = e.Message();
-    } catch (const std::exception& e) {
-        message = e.what();
-    } catch (...) {
-        message = "Unknown error";
-    }
+    const std::string message = CurrentExceptionMessage();
     const FocusKeeper focus;
     MakeExceptionBox(message)->exec();
 }

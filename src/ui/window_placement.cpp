@@ -4,31 +4,16 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
-#include <algorithm>
+
+#include "ui/shared/fitted_position.h"
 
 namespace varnel {
 
-namespace {
-
-// One axis: the start that keeps [start, start + length) inside [low, high), or low when the
-// length does not fit at all.
-int FittedStart(int start, int length, int low, int high) {
-    if (length >= high - low) {
-        return low;
-    }
-    return std::clamp(start, low, high - length);
-}
-
-}  // namespace
-
 QPoint FittedPosition(const QPoint& designed, const QSize& frameSize, const QRect& available) {
-    if (available.contains(QRect(designed, frameSize))) {
-        return designed;
-    }
-    return {FittedStart(designed.x(), frameSize.width(), available.left(),
-                        available.left() + available.width()),
-            FittedStart(designed.y(), frameSize.height(), available.top(),
-                        available.top() + available.height())};
+    const ScreenPoint fitted =
+        FittedPosition({designed.x(), designed.y()}, frameSize.width(), frameSize.height(),
+                       {available.left(), available.top(), available.width(), available.height()});
+    return {fitted.x, fitted.y};
 }
 
 void PlaceOnScreen(QWidget& window, const QPoint& designed) {

@@ -1,0 +1,192 @@
+// Jobs run from the window: a whole copy into a new image file, the empty-field warning, Stop
+// and Pause clicked during the copy, closing the window during a job, a failing source shown
+// in the exception box, and the question before a disk is overwritten.
+#include <gtest/gtest.h>
+
+// The layer's names before the system's header and its macros.
+#include "test_window.h"
+
+#include "box_answerer.h"
+#include "support/image_files.h"
+#include "ui/shared/form_texts.h"
+
+namespace {
+
+const std::string kComplete = "Disk image complete!";
+
+// A shown window with the source image file chosen through od and the target through sd (or
+// the target menu's item `targetItem`).
+class JobWindow : public ::testing::Test {
+  protected:
+    void Choose(std::size_t sourceSize, const std::string& targetItem = "Saveimage") {
+        sourceBytes = Pattern(sourceSize);
+        WriteWholeFile(source, sourceBytes);
+        form.Show();
+        form.RunFileDialog = [this](FileDialogKind kind) {
+            return std::optional(kind == FileDialogKind::Open ? source : target);
+        };
+        ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
+        ASSERT_TRUE(BuildAndChoose(form, MenuSide::Target, targetItem));
+    }
+    // Queues a click on `button` (or another message) for the copy loop's first event
+    // processing.
+    void DuringCopy(HWND button) {
+        PostMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    }
+    static void WriteWholeFile(const std::string& path, const std::string& bytes) {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    void ExpectIdle() {
+        EXPECT_TRUE(IsWindowEnabled(form.Button1));
+        EXPECT_TRUE(IsWindowEnabled(form.Edit1));
+        EXPECT_TRUE(IsWindowEnabled(form.Edit2));
+        EXPECT_FALSE(form.Timer1Active());
+        EXPECT_EQ(form.Gauge().Progress(), 0);
+        EXPECT_EQ(TextOf(form.gg), "0%");
+    }
+
+    TestDevices devices;
+    TForm1 form;
+    std::string source = devices.Path("source.img");
+    std::string target = devices.Path("target.img");
+    std::string sourceBytes;
+};
+
+}  // namespace
+
+TEST_F(JobWindow, StartCopiesTheSourceIntoANewImageFile) {
+    Choose(3 << 20);
+    BoxAnswerer boxes;
+    Click(form.Button1);
+    ASSERT_EQ(boxes.Texts(), std::vector{kComplete});
+    const SeenBox& box = boxes.seen[0];
+    EXPECT_EQ(box.title, varnel::kApplicationTitle);
+    EXPECT_FALSE(box.icon);
+    EXPECT_EQ(box.buttons.size(), 1u);
+    EXPECT_EQ(box.defaultButton, IDOK);
+    EXPECT_TRUE(box.ownerDisabled);
+    EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
+    ExpectIdle();
+    EXPECT_EQ(GetFocus(), form.Button1);
+
+    // The same job again empties the file before it writes it.
+    WriteWholeFile(target, std::string(5 << 20, 'x'));
+    Click(form.Button1);
+    EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
+}
+
+TEST_F(JobWindow, EmptyFieldsDrawTheWarningOnly) {
+    form.Show();
+    BoxAnswerer boxes;
+    Click(form.Button1);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"数据源或者数据目标没有填写!"});
+    ExpectIdle();
+}
+
+TEST_F(JobWindow, StopEndsTheCopyEarly) {
+    Choose(3 << 20);
+    BoxAnswerer boxes;
+    DuringCopy(form.Button2);
+    Click(form.Button1);
+    const std::string written = ReadWholeFile(target);
+    ASSERT_GT(written.size(), 0u);
+    ASSERT_LT(written.size(), sourceBytes.size());
+    EXPECT_EQ(sourceBytes.compare(0, written.size(), written), 0);
+    const std::string size = std::to_string(written.size());
+    EXPECT_EQ(boxes.Texts(), std::vector{"Stopped at source byte " + size + "; " + size +
+                                         " bytes were written to \"" + target + "\"."});
+    ExpectIdle();
+}
+
+TEST_F(JobWindow, PauseHoldsTheCopyUntilTheBoxIsDismissed) {
+    Choose(3 << 20);
+    BoxAnswerer boxes;
+    DuringCopy(form.Button4);
+    Click(form.Button1);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"继续...", kComplete}));
+    EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
+}
+
+// Closed during a job (or the end of the program requested otherwise): the copy runs to its
+// end, the pause and completion boxes close by themselves, and then the window goes and the
+// program ends with exit code 0.
+TEST_F(JobWindow, EndRequestedDuringAJobEndsTheProgramAfterIt) {
+    for (const bool quitRequest : {false, true}) {
+        SCOPED_TRACE(quitRequest ? "quit request" : "close");
+        TForm1 window;
+        window.RunFileDialog = [this](FileDialogKind kind) {
+            return std::optional(kind == FileDialogKind::Open ? source : target);
+        };
+        WriteWholeFile(source, sourceBytes = Pattern(3 << 20));
+        window.Show();
+        ASSERT_TRUE(BuildAndChoose(window, MenuSide::Source, "Openimage"));
+        ASSERT_TRUE(BuildAndChoose(window, MenuSide::Target, "Saveimage"));
+        BoxAnswerer boxes([](const SeenBox&) { return BoxAnswerer::kLeave; });
+        if (quitRequest) {
+            PostQuitMessage(0);
+        } else {
+            PostMessageA(window.Handle(), WM_CLOSE, 0, 0);
+        }
+        PostMessageA(window.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kButton4, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(window.Button4));
+        Click(window.Button1);
+        EXPECT_EQ(boxes.appeared, 2);  // the pause box and the completion box
+        EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
+        EXPECT_EQ(window.Handle(), nullptr);
+        EXPECT_EQ(TakeQuitRequest(), 0);
+    }
+}
+
+// Closing the program never says Yes to overwriting a disk.
+TEST_F(JobWindow, ClosingAnswersNoToOverwritingADisk) {
+    Choose(1 << 20, "PhysicalDrive1x");
+    BoxAnswerer boxes([](const SeenBox&) { return BoxAnswerer::kLeave; });
+    PostMessageA(form.Handle(), WM_CLOSE, 0, 0);
+    Click(form.Button1);
+    EXPECT_EQ(boxes.appeared, 1);  // the question
+    EXPECT_EQ(ReadWholeFile(devices.Disk1()), std::string(4 << 20, '\0'));
+    EXPECT_EQ(form.Handle(), nullptr);
+    EXPECT_EQ(TakeQuitRequest(), 0);
+}
+
+TEST_F(JobWindow, YesToTheQuestionOverwritesTheDisk) {
+    Choose(1 << 20, "PhysicalDrive1x");
+    BoxAnswerer boxes([](const SeenBox& box) { return box.buttons.size() == 2 ? IDYES : IDOK; });
+    Click(form.Button1);
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    const SeenBox& question = boxes.seen[0];
+    EXPECT_EQ(question.title, varnel::kApplicationTitle);
+    EXPECT_EQ(question.defaultButton, IDNO);
+    EXPECT_TRUE(question.text.find("\\\\.\\PhysicalDrive1") != std::string::npos) << question.text;
+    EXPECT_EQ(boxes.seen[1].text, kComplete);
+    EXPECT_EQ(ReadWholeFile(devices.Disk1()).substr(0, sourceBytes.size()), sourceBytes);
+}
+
+TEST_F(JobWindow, NoToTheQuestionLeavesTheDisk) {
+    Choose(1 << 20, "PhysicalDrive1x");
+    BoxAnswerer boxes;  // Esc answers No
+    Click(form.Button1);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(devices.Disk1()), std::string(4 << 20, '\0'));
+    ExpectIdle();
+}
+
+TEST_F(JobWindow, ASourceThatCannotBeOpenedShowsTheExceptionBox) {
+    Choose(1 << 20);
+    std::remove(source.c_str());
+    BoxAnswerer boxes;
+    Click(form.Button1);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const SeenBox& box = boxes.seen[0];
+    EXPECT_TRUE(box.icon);
+    EXPECT_EQ(box.title, varnel::kApplicationTitle);
+    EXPECT_EQ(box.buttons.size(), 1u);
+    EXPECT_EQ(box.text.rfind("Cannot open file \"", 0), 0u) << box.text;
+    EXPECT_EQ(box.text.back(), '.');
+    EXPECT_EQ(ReadWholeFile(target), "");
+    ExpectIdle();
+}
