@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/platform/little_endian.h"
+#include "engine/platform/unique_handle.h"
 #include "engine/platform/winapi.h"
 
 namespace {
@@ -13,34 +15,6 @@ constexpr win::DWORD kLabelBufferSize = 261;
 constexpr win::DWORD kFileSystemBufferSize = 32;
 // Room for the header and ten extents.
 constexpr win::DWORD kExtentBufferSize = 260;
-
-// The volume handle of the extent query, closed on every way out.
-class VolumeHandle {
-  public:
-    explicit VolumeHandle(win::HANDLE handle) : handle_(handle) {}
-    ~VolumeHandle() {
-        if (IsOpen()) {
-            win::CloseHandle(handle_);
-        }
-    }
-    VolumeHandle(const VolumeHandle&) = delete;
-    VolumeHandle& operator=(const VolumeHandle&) = delete;
-
-    bool IsOpen() const { return handle_ >= 0; }
-    win::HANDLE Get() const { return handle_; }
-
-  private:
-    win::HANDLE handle_;
-};
-
-template <typename T>
-T GetLittleEndian(const unsigned char* at) {
-    std::make_unsigned_t<T> bits = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;) {
-        bits = static_cast<std::make_unsigned_t<T>>((bits << 8) | at[i]);
-    }
-    return static_cast<T>(bits);
-}
 
 std::string DriveTypeTag(win::UINT driveType) {
     switch (driveType) {
@@ -105,9 +79,9 @@ void TNTVolumeInfo::ReadDiskExtent() {
     }
     // Opened only to ask where the volume lies: not claimed, so a mounted volume answers too.
     const std::string volumePath = "\\\\.\\" + Drive + ":";
-    VolumeHandle volume(win::CreateFileA(volumePath.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
-                                         win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
-                                         win::OPEN_EXISTING, 0, 0));
+    win::UniqueHandle volume(win::CreateFileA(
+        volumePath.c_str(), win::GENERIC_READ | win::GENERIC_WRITE,
+        win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_EXISTING, 0, 0));
     if (!volume.IsOpen()) {
         return;
     }
@@ -115,10 +89,10 @@ void TNTVolumeInfo::ReadDiskExtent() {
     win::DWORD returned = 0;
     if (win::DeviceIoControl(volume.Get(), win::IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0,
                              buffer.data(), kExtentBufferSize, &returned, nullptr) &&
-        GetLittleEndian<std::uint32_t>(buffer.data()) != 0) {
+        win::GetLittleEndian<std::uint32_t>(buffer.data()) != 0) {
         const unsigned char* first = buffer.data() + win::VOLUME_DISK_EXTENTS_HEADER_SIZE;
-        Extent.DiskNumber = GetLittleEndian<std::uint32_t>(first);
-        Extent.StartingOffset = GetLittleEndian<std::int64_t>(first + 8);
-        Extent.ExtentLength = GetLittleEndian<std::int64_t>(first + 16);
+        Extent.DiskNumber = win::GetLittleEndian<std::uint32_t>(first, 0);
+        Extent.StartingOffset = win::GetLittleEndian<std::int64_t>(first, 8);
+        Extent.ExtentLength = win::GetLittleEndian<std::int64_t>(first, 16);
     }
 }

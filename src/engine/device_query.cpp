@@ -15,11 +15,3 @@ void QueryDevice(TFileStream& stream, DWORD code, unsigned char* answer, DWORD s
                                   SystemErrorText(error).c_str()));
     }
 }
-
-std::uint64_t LittleEndian(const unsigned char* bytes, std::size_t size) {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        value |= std::uint64_t{bytes[i]} << (8 * i);
-    }
-    return value;
-}

@@ -12,6 +12,3 @@ class TFileStream;
 // EDeviceError "Cannot read the <what> of "<full path>". <system text>".
 void QueryDevice(TFileStream& stream, win::DWORD code, unsigned char* answer, win::DWORD size,
                  const char* what);
-
-// The unsigned little-endian number held in `size` bytes from `bytes`.
-std::uint64_t LittleEndian(const unsigned char* bytes, std::size_t size);

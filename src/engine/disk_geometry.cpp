@@ -4,6 +4,7 @@
 
 #include "engine/device_query.h"
 #include "engine/file_stream.h"
+#include "engine/platform/little_endian.h"
 
 using namespace win;
 
@@ -26,13 +27,12 @@ constexpr std::size_t kDiskSizeOffset = 24;
 }  // namespace
 
 std::int64_t GetDiskSize(TFileStream& stream) {
-    return static_cast<std::int64_t>(
-        LittleEndian(QueryGeometry(stream).data() + kDiskSizeOffset, 8));
+    return GetLittleEndian<std::int64_t>(QueryGeometry(stream).data(), kDiskSizeOffset);
 }
 
 std::string GetMediaTypeName(TFileStream& stream) {
-    const auto mediaType = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        LittleEndian(QueryGeometry(stream).data() + kMediaTypeOffset, 4)));
+    const auto mediaType =
+        GetLittleEndian<std::int32_t>(QueryGeometry(stream).data(), kMediaTypeOffset);
     return MediaTypeText(mediaType);
 }
 
@@ -44,7 +44,8 @@ std::int32_t GetDeviceSectorSize(TFileStream& stream) {
         returned < kBytesPerSectorOffset + 4) {
         return 0;
     }
-    return static_cast<std::int32_t>(LittleEndian(buffer.data() + kBytesPerSectorOffset, 4));
+    return static_cast<std::int32_t>(
+        GetLittleEndian<std::uint32_t>(buffer.data(), kBytesPerSectorOffset));
 }
 
 std::string MediaTypeText(std::int32_t mediaType) {

@@ -7,6 +7,7 @@
 #include "engine/disk_geometry.h"
 #include "engine/file_stream.h"
 #include "engine/platform/device_claim.h"
+#include "engine/platform/little_endian.h"
 #include "engine/source_kind.h"
 
 using namespace win;
@@ -18,7 +19,7 @@ std::int64_t VolumeLength(TFileStream& stream) {
     std::array<unsigned char, GET_LENGTH_INFORMATION_SIZE> buffer{};
     QueryDevice(stream, IOCTL_DISK_GET_LENGTH_INFO, buffer.data(), GET_LENGTH_INFORMATION_SIZE,
                 "size");
-    return static_cast<std::int64_t>(LittleEndian(buffer.data(), buffer.size()));
+    return GetLittleEndian<std::int64_t>(buffer.data());
 }
 
 }  // namespace

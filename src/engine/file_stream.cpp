@@ -40,9 +40,9 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode)
 TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, DWORD extraFlags)
     : fileName_(fileName) {
     if (mode == fmCreate) {
-        handle_ = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | extraFlags, 0);
-        if (handle_ < 0) {
+        handle_.Reset(CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | extraFlags, 0));
+        if (!handle_.IsOpen()) {
             const DWORD error = GetLastError();
             throw EFCreateError(Format("Cannot create file \"%s\". %s",
                                        GetFullPathNameA(fileName).c_str(),
@@ -55,9 +55,9 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, DWORD 
     if (write) {
         access |= GENERIC_WRITE;
     }
-    handle_ = CreateFileA(fileName.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | extraFlags, 0);
-    if (handle_ < 0) {
+    handle_.Reset(CreateFileA(fileName.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | extraFlags, 0));
+    if (!handle_.IsOpen()) {
         RaiseOpenError(GetLastError());
     }
 }
@@ -68,13 +68,13 @@ void TFileStream::RaiseOpenError(DWORD error) const {
 }
 
 void TFileStream::ClaimDevice() {
-    if (!layer::ClaimDevice(handle_)) {
+    if (!layer::ClaimDevice(handle_.Get())) {
         RaiseOpenError(GetLastError());
     }
 }
 
 void TFileStream::CheckDeviceClaim() const {
-    if (!layer::CheckDeviceClaim(handle_)) {
+    if (!layer::CheckDeviceClaim(handle_.Get())) {
         RaiseOpenError(GetLastError());
     }
 }
@@ -82,55 +82,48 @@ void TFileStream::CheckDeviceClaim() const {
 TFileStream::TFileStream(HANDLE handle, std::string name)
     : fileName_(std::move(name)), handle_(handle) {}
 
-TFileStream::TFileStream(TFileStream&& other) noexcept
-    : fileName_(std::move(other.fileName_)), handle_(other.handle_), lastError_(other.lastError_) {
-    other.handle_ = INVALID_HANDLE_VALUE;
-}
+TFileStream::TFileStream(TFileStream&& other) noexcept = default;
 
-TFileStream::~TFileStream() {
-    if (handle_ >= 0) {
-        CloseHandle(handle_);
-    }
-}
+TFileStream::~TFileStream() = default;
 
 std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
     return Transfer(count, lastError_, [&](DWORD wanted, DWORD* done) {
-        return ReadFile(handle_, buffer, wanted, done, nullptr);
+        return ReadFile(handle_.Get(), buffer, wanted, done, nullptr);
     });
 }
 
 std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
     return Transfer(count, lastError_, [&](DWORD wanted, DWORD* done) {
-        return WriteFile(handle_, buffer, wanted, done, nullptr);
+        return WriteFile(handle_.Get(), buffer, wanted, done, nullptr);
     });
 }
 
 std::int64_t TFileStream::Position() const {
     LONGLONG position = 0;
-    SetFilePointerEx(handle_, 0, &position, FILE_CURRENT);
+    SetFilePointerEx(handle_.Get(), 0, &position, FILE_CURRENT);
     return position;
 }
 
 void TFileStream::SetPosition(std::int64_t position) {
-    SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN);
+    SetFilePointerEx(handle_.Get(), position, nullptr, FILE_BEGIN);
 }
 
 bool TFileStream::CanSeek() const {
     LONGLONG position = 0;
-    return SetFilePointerEx(handle_, 0, &position, FILE_CURRENT) != FALSE;
+    return SetFilePointerEx(handle_.Get(), 0, &position, FILE_CURRENT) != FALSE;
 }
 
 std::int64_t TFileStream::Size() const {
     LONGLONG current = 0;
     LONGLONG end = 0;
-    SetFilePointerEx(handle_, 0, &current, FILE_CURRENT);
-    SetFilePointerEx(handle_, 0, &end, FILE_END);
-    SetFilePointerEx(handle_, current, nullptr, FILE_BEGIN);
+    SetFilePointerEx(handle_.Get(), 0, &current, FILE_CURRENT);
+    SetFilePointerEx(handle_.Get(), 0, &end, FILE_END);
+    SetFilePointerEx(handle_.Get(), current, nullptr, FILE_BEGIN);
     return end;
 }
 
 bool TFileStream::Flush() {
-    if (!FlushFileBuffers(handle_)) {
+    if (!FlushFileBuffers(handle_.Get())) {
         lastError_ = GetLastError();
         return false;
     }

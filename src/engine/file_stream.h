@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/platform/unique_handle.h"
 #include "engine/platform/winapi.h"
 
 // Open modes (the mode words of the stream class).
@@ -53,7 +54,7 @@ class TFileStream {
     void ClaimDevice();
     void CheckDeviceClaim() const;
 
-    win::HANDLE Handle() const { return handle_; }
+    win::HANDLE Handle() const { return handle_.Get(); }
     const std::string& FileName() const { return fileName_; }
     win::DWORD LastError() const { return lastError_; }
 
@@ -61,7 +62,7 @@ class TFileStream {
     [[noreturn]] void RaiseOpenError(win::DWORD error) const;
 
     std::string fileName_;
-    win::HANDLE handle_ = win::INVALID_HANDLE_VALUE;
+    win::UniqueHandle handle_;
     win::DWORD lastError_ = 0;
 };
 

@@ -62,44 +62,44 @@ class BlockDevices : public ::testing::Test {
 TEST_F(BlockDevices, MountedDisksAndVolumesAreNotClaimedForWriting) {
     for (const char* path : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:"}) {
         ScopedHandle claimed{OpenClaimed(path)};
-        EXPECT_EQ(claimed.value, INVALID_HANDLE_VALUE) << path;
+        EXPECT_EQ(claimed.Get(), INVALID_HANDLE_VALUE) << path;
         EXPECT_EQ(GetLastError(), ERROR_DEVICE_IN_USE) << path;
 
         // Without the claim the device opens, for a question about it or for reading, but
         // nothing can be written through it: that would write under the mounted file system.
         ScopedHandle shared{Open(path, GENERIC_READ | GENERIC_WRITE, 0)};
-        ASSERT_GE(shared.value, 0) << path;
+        ASSERT_GE(shared.Get(), 0) << path;
         std::array<unsigned char, GET_LENGTH_INFORMATION_SIZE> length{};
         DWORD returned = 0;
-        EXPECT_TRUE(DeviceIoControl(shared.value, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0,
+        EXPECT_TRUE(DeviceIoControl(shared.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0,
                                     length.data(), GET_LENGTH_INFORMATION_SIZE, &returned, nullptr))
             << path;
         std::array<unsigned char, 512> sector{};
         DWORD done = 0;
-        ASSERT_TRUE(ReadFile(shared.value, sector.data(), 512, &done, nullptr)) << path;
-        ASSERT_TRUE(SetFilePointerEx(shared.value, 0, nullptr, FILE_BEGIN));
-        EXPECT_FALSE(WriteFile(shared.value, sector.data(), 512, &done, nullptr)) << path;
+        ASSERT_TRUE(ReadFile(shared.Get(), sector.data(), 512, &done, nullptr)) << path;
+        ASSERT_TRUE(SetFilePointerEx(shared.Get(), 0, nullptr, FILE_BEGIN));
+        EXPECT_FALSE(WriteFile(shared.Get(), sector.data(), 512, &done, nullptr)) << path;
         EXPECT_EQ(done, 0u) << path;
         ScopedHandle reading{Open(path, GENERIC_READ, 0)};
-        EXPECT_GE(reading.value, 0) << path;
+        EXPECT_GE(reading.Get(), 0) << path;
     }
 }
 
 TEST_F(BlockDevices, AClaimedDiskIsNotClaimedTwice) {
     ScopedHandle first{OpenClaimed("\\\\.\\PhysicalDrive1")};
-    ASSERT_GE(first.value, 0) << FormatSystemMessage(GetLastError());
+    ASSERT_GE(first.Get(), 0) << FormatSystemMessage(GetLastError());
     ScopedHandle second{OpenClaimed("\\\\.\\PhysicalDrive1")};
-    EXPECT_EQ(second.value, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(second.Get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_DEVICE_IN_USE);
 }
 
 TEST_F(BlockDevices, GeometryAndLengthComeFromTheDevice) {
     ScopedHandle disk{Open("\\\\.\\PhysicalDrive0", GENERIC_READ, 0)};
-    ASSERT_GE(disk.value, 0);
+    ASSERT_GE(disk.Get(), 0);
     std::array<unsigned char, 40> geometry;
     geometry.fill(0xAA);
     DWORD returned = 0;
-    ASSERT_TRUE(DeviceIoControl(disk.value, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0,
+    ASSERT_TRUE(DeviceIoControl(disk.Get(), IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0,
                                 geometry.data(), 40, &returned, nullptr));
     EXPECT_EQ(Int64At(&geometry[0]), kDiskBytes / (255 * 63 * 512));
     EXPECT_EQ(geometry[8], FixedMedia);
@@ -110,28 +110,28 @@ TEST_F(BlockDevices, GeometryAndLengthComeFromTheDevice) {
     EXPECT_EQ(Int64At(&geometry[32]), 0);
 
     ScopedHandle volume{Open("\\\\.\\C:", GENERIC_READ, 0)};
-    ASSERT_GE(volume.value, 0);
+    ASSERT_GE(volume.Get(), 0);
     std::array<unsigned char, 8> length{};
-    ASSERT_TRUE(DeviceIoControl(volume.value, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, length.data(),
+    ASSERT_TRUE(DeviceIoControl(volume.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, length.data(),
                                 8, &returned, nullptr));
     EXPECT_EQ(Int64At(length.data()), kDiskBytes - kPartitionStart);
 }
 
 TEST_F(BlockDevices, ReadsAndWritesReachTheDevice) {
     ScopedHandle disk{OpenClaimed("\\\\.\\PhysicalDrive1")};
-    ASSERT_GE(disk.value, 0);
+    ASSERT_GE(disk.Get(), 0);
     const std::string sector(512, 's');
     DWORD done = 0;
-    ASSERT_TRUE(SetFilePointerEx(disk.value, kDiskBytes - 512, nullptr, FILE_BEGIN));
-    ASSERT_TRUE(WriteFile(disk.value, sector.data(), 512, &done, nullptr));
+    ASSERT_TRUE(SetFilePointerEx(disk.Get(), kDiskBytes - 512, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(WriteFile(disk.Get(), sector.data(), 512, &done, nullptr));
     EXPECT_EQ(done, 512u);
-    ASSERT_TRUE(FlushFileBuffers(disk.value));
+    ASSERT_TRUE(FlushFileBuffers(disk.Get()));
     LONGLONG end = 0;
-    ASSERT_TRUE(SetFilePointerEx(disk.value, 0, &end, FILE_END));
+    ASSERT_TRUE(SetFilePointerEx(disk.Get(), 0, &end, FILE_END));
     EXPECT_EQ(end, kDiskBytes);
-    ASSERT_TRUE(SetFilePointerEx(disk.value, -512, nullptr, FILE_END));
+    ASSERT_TRUE(SetFilePointerEx(disk.Get(), -512, nullptr, FILE_END));
     std::string back(1024, '\0');
-    ASSERT_TRUE(ReadFile(disk.value, back.data(), 1024, &done, nullptr));
+    ASSERT_TRUE(ReadFile(disk.Get(), back.data(), 1024, &done, nullptr));
     EXPECT_EQ(done, 512u);  // the end of the device
     EXPECT_EQ(back.substr(0, 512), sector);
 }

@@ -29,17 +29,17 @@ struct MappedDevice {
         dir.WriteFile("device.img", "");
         std::filesystem::resize_file(file, kDiskBytes);
         map.emplace(DisksWithVolume({file}, 'C', file));
-        handle.value = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
+        handle.Reset(OpenShared(path, GENERIC_READ, OPEN_EXISTING));
     }
 };
 
 TEST(DeviceIoControl, GeometryFillsTheFortyBytesOfTheWindowsLayout) {
     MappedDevice disk("\\\\.\\PhysicalDrive0");
-    ASSERT_GE(disk.handle.value, 0);
+    ASSERT_GE(disk.handle.Get(), 0);
     std::array<unsigned char, 40> buffer;
     buffer.fill(0xAA);
     DWORD returned = 0;
-    ASSERT_TRUE(DeviceIoControl(disk.handle.value, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0,
+    ASSERT_TRUE(DeviceIoControl(disk.handle.Get(), IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0,
                                 buffer.data(), 40, &returned, nullptr));
     EXPECT_EQ(returned, 40u);
     const std::array<unsigned char, 40> expected = {
@@ -56,10 +56,10 @@ TEST(DeviceIoControl, GeometryFillsTheFortyBytesOfTheWindowsLayout) {
 TEST(DeviceIoControl, LengthOfDisksAndVolumes) {
     for (const char* path : {"\\\\.\\PhysicalDrive0", "\\\\.\\C:"}) {
         MappedDevice device(path);
-        ASSERT_GE(device.handle.value, 0) << path;
+        ASSERT_GE(device.handle.Get(), 0) << path;
         std::array<unsigned char, 8> buffer{};
         DWORD returned = 0;
-        ASSERT_TRUE(DeviceIoControl(device.handle.value, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0,
+        ASSERT_TRUE(DeviceIoControl(device.handle.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0,
                                     buffer.data(), 8, &returned, nullptr))
             << path;
         EXPECT_EQ(returned, 8u);
@@ -85,11 +85,11 @@ class RefusedQueries : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedQueries, FailWithTheReason) {
     const RefusedCase& c = GetParam();
     MappedDevice disk("\\\\.\\PhysicalDrive0");
-    HANDLE handle = disk.handle.value;
+    HANDLE handle = disk.handle.Get();
     ScopedHandle plain;
     if (c.plainFile) {
-        plain.value = OpenShared(disk.file, GENERIC_READ, OPEN_EXISTING);
-        handle = plain.value;
+        plain.Reset(OpenShared(disk.file, GENERIC_READ, OPEN_EXISTING));
+        handle = plain.Get();
     }
     ASSERT_GE(handle, 0);
     std::array<unsigned char, 64> buffer{};

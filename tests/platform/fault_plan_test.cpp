@@ -20,7 +20,7 @@ struct OpenFile {
     TempDir dir;
     std::string path = dir.WriteFile("image.img", std::string(300, 'o'));
     ScopedHandle scoped{OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING)};
-    HANDLE handle = scoped.value;
+    HANDLE handle = scoped.Get();
 
     void Seek(std::int64_t position) const {
         ASSERT_TRUE(SetFilePointerEx(handle, position, nullptr, FILE_BEGIN));

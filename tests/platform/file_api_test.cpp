@@ -42,9 +42,9 @@ TEST_P(OpenModes, CreateOrKeepAsTheDispositionSays) {
         dir.WriteFile("image.img", "old data");
     }
     ScopedHandle h{OpenShared(path, kReadWrite, c.disposition)};
-    EXPECT_EQ(h.value >= 0, c.opens);
+    EXPECT_EQ(h.Get() >= 0, c.opens);
     if (!c.opens) {
-        EXPECT_EQ(h.value, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(h.Get(), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), c.error);
     }
     if (c.contentAfter == nullptr) {
@@ -70,17 +70,17 @@ TEST(FileApi, ReadsDeliverWhatIsThereAndZeroAtTheEnd) {
     TempDir dir;
     const std::string path = dir.WriteFile("data.bin", "0123456789");
     ScopedHandle h{OpenShared(path, GENERIC_READ, OPEN_EXISTING)};
-    ASSERT_GE(h.value, 0);
+    ASSERT_GE(h.Get(), 0);
     std::vector<char> buffer(64, '\0');
     DWORD done = 99;
-    ASSERT_TRUE(ReadFile(h.value, buffer.data(), 4, &done, nullptr));
+    ASSERT_TRUE(ReadFile(h.Get(), buffer.data(), 4, &done, nullptr));
     EXPECT_EQ(done, 4u);
     EXPECT_EQ(std::string(buffer.data(), 4), "0123");
-    ASSERT_TRUE(ReadFile(h.value, buffer.data(), 64, &done, nullptr));
+    ASSERT_TRUE(ReadFile(h.Get(), buffer.data(), 64, &done, nullptr));
     EXPECT_EQ(done, 6u);
     EXPECT_EQ(std::string(buffer.data(), 6), "456789");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    ASSERT_TRUE(ReadFile(h.value, buffer.data(), 64, &done, nullptr));
+    ASSERT_TRUE(ReadFile(h.Get(), buffer.data(), 64, &done, nullptr));
     EXPECT_EQ(done, 0u);
 }
 
@@ -88,22 +88,22 @@ TEST(FileApi, WritesAtThePositionAndPositionsFromEachOrigin) {
     TempDir dir;
     const std::string path = dir.WriteFile("data.bin", "abcdefgh");
     ScopedHandle h{OpenShared(path, kReadWrite, OPEN_EXISTING)};
-    ASSERT_GE(h.value, 0);
+    ASSERT_GE(h.Get(), 0);
     LONGLONG position = -1;
-    ASSERT_TRUE(SetFilePointerEx(h.value, 2, &position, FILE_BEGIN));
+    ASSERT_TRUE(SetFilePointerEx(h.Get(), 2, &position, FILE_BEGIN));
     EXPECT_EQ(position, 2);
     DWORD done = 0;
-    ASSERT_TRUE(WriteFile(h.value, "XY", 2, &done, nullptr));
+    ASSERT_TRUE(WriteFile(h.Get(), "XY", 2, &done, nullptr));
     EXPECT_EQ(done, 2u);
-    ASSERT_TRUE(SetFilePointerEx(h.value, 1, &position, FILE_CURRENT));
+    ASSERT_TRUE(SetFilePointerEx(h.Get(), 1, &position, FILE_CURRENT));
     EXPECT_EQ(position, 5);
-    ASSERT_TRUE(SetFilePointerEx(h.value, 0, &position, FILE_END));
+    ASSERT_TRUE(SetFilePointerEx(h.Get(), 0, &position, FILE_END));
     EXPECT_EQ(position, 8);
-    ASSERT_TRUE(WriteFile(h.value, "!", 1, &done, nullptr));
-    ASSERT_TRUE(FlushFileBuffers(h.value));
+    ASSERT_TRUE(WriteFile(h.Get(), "!", 1, &done, nullptr));
+    ASSERT_TRUE(FlushFileBuffers(h.Get()));
     EXPECT_EQ(ReadWholeFile(path), "abXYefgh!");
 
-    EXPECT_FALSE(SetFilePointerEx(h.value, -100, &position, FILE_CURRENT));
+    EXPECT_FALSE(SetFilePointerEx(h.Get(), -100, &position, FILE_CURRENT));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
@@ -111,9 +111,9 @@ TEST(FileApi, AReadOnlyHandleRefusesWrites) {
     TempDir dir;
     const std::string path = dir.WriteFile("data.bin", "abc");
     ScopedHandle h{OpenShared(path, GENERIC_READ, OPEN_EXISTING)};
-    ASSERT_GE(h.value, 0);
+    ASSERT_GE(h.Get(), 0);
     DWORD done = 7;
-    EXPECT_FALSE(WriteFile(h.value, "x", 1, &done, nullptr));
+    EXPECT_FALSE(WriteFile(h.Get(), "x", 1, &done, nullptr));
     EXPECT_EQ(done, 0u);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadWholeFile(path), "abc");
@@ -123,16 +123,16 @@ TEST(FileApi, ASpecialFileThatKeepsNothingFlushesFine) {
     // Reading a disk into /dev/null is how a technician checks it can be read at all; the
     // flush at the end must not turn that into a failure.
     ScopedHandle h{OpenShared("/dev/null", kReadWrite, OPEN_EXISTING)};
-    ASSERT_GE(h.value, 0);
+    ASSERT_GE(h.Get(), 0);
     DWORD done = 0;
-    ASSERT_TRUE(WriteFile(h.value, "abc", 3, &done, nullptr));
-    EXPECT_TRUE(FlushFileBuffers(h.value));
+    ASSERT_TRUE(WriteFile(h.Get(), "abc", 3, &done, nullptr));
+    EXPECT_TRUE(FlushFileBuffers(h.Get()));
 }
 
 TEST(FileApi, FoldersAreNoFiles) {
     TempDir dir;
     ScopedHandle h{OpenShared(dir.Path(), GENERIC_READ, OPEN_EXISTING)};
-    EXPECT_EQ(h.value, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(h.Get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
@@ -178,14 +178,14 @@ TEST(FileApi, DeviceNamesOpenWhatTheMapNames) {
     for (const auto& [path, content] : cases) {
         ScopedHandle h{OpenShared(path, GENERIC_READ, OPEN_EXISTING)};
         if (content.empty()) {
-            EXPECT_EQ(h.value, INVALID_HANDLE_VALUE) << path;
+            EXPECT_EQ(h.Get(), INVALID_HANDLE_VALUE) << path;
             EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << path;
             continue;
         }
-        ASSERT_GE(h.value, 0) << path;
+        ASSERT_GE(h.Get(), 0) << path;
         std::string buffer(32, '\0');
         DWORD done = 0;
-        ASSERT_TRUE(ReadFile(h.value, buffer.data(), 32, &done, nullptr));
+        ASSERT_TRUE(ReadFile(h.Get(), buffer.data(), 32, &done, nullptr));
         EXPECT_EQ(buffer.substr(0, done), content) << path;
     }
 }

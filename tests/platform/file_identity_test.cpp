@@ -56,12 +56,12 @@ TEST_P(FileKinds, TellsWhatTheHandleIsOpenOn) {
     const std::string path = KindPath(c.name, dir, pipe);
 
     const ScopedHandle h{OpenShared(path, GENERIC_READ, OPEN_EXISTING)};
-    ASSERT_GE(h.value, 0) << path << ": " << FormatSystemMessage(GetLastError());
+    ASSERT_GE(h.Get(), 0) << path << ": " << FormatSystemMessage(GetLastError());
 
-    EXPECT_EQ(GetFileType(h.value), c.type);
-    EXPECT_EQ(IsGeneratedFile(h.value), c.generated ? TRUE : FALSE);
+    EXPECT_EQ(GetFileType(h.Get()), c.type);
+    EXPECT_EQ(IsGeneratedFile(h.Get()), c.generated ? TRUE : FALSE);
     ULONGLONG device = 0;
-    EXPECT_EQ(GetHostDeviceNumber(h.value, &device), c.device ? TRUE : FALSE);
+    EXPECT_EQ(GetHostDeviceNumber(h.Get(), &device), c.device ? TRUE : FALSE);
     if (!c.device) {
         EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
     }
@@ -87,7 +87,7 @@ TEST(FileKinds, AClosedHandleIsNothing) {
 TEST(DeviceNumber, IsTheDevicesOwnNumber) {
     const ScopedHandle h{OpenShared("/dev/null", GENERIC_READ, OPEN_EXISTING)};
     ULONGLONG device = 0;
-    ASSERT_EQ(GetHostDeviceNumber(h.value, &device), TRUE);
+    ASSERT_EQ(GetHostDeviceNumber(h.Get(), &device), TRUE);
     EXPECT_EQ(device, makedev(1, 3));
 }
 
@@ -102,7 +102,7 @@ TEST(FileInformation, OneFileUnderEveryName) {
     auto identity = [](const std::string& path) {
         const ScopedHandle h{OpenShared(path, GENERIC_READ, OPEN_EXISTING)};
         BY_HANDLE_FILE_INFORMATION info;
-        EXPECT_EQ(GetFileInformationByHandle(h.value, &info), TRUE) << path;
+        EXPECT_EQ(GetFileInformationByHandle(h.Get(), &info), TRUE) << path;
         EXPECT_EQ(info.nFileSizeLow, 5u);
         return std::make_pair(info.dwVolumeSerialNumber,
                               (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
@@ -179,7 +179,7 @@ TEST(DeviceFolder, GetsNoNewFiles) {
     if (created) {
         std::filesystem::remove(path);
     }
-    EXPECT_EQ(h.value, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(h.Get(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(created);
 }

@@ -44,21 +44,21 @@ TEST_P(LostWrites, AreReportedByTheFlushAtTheLatest) {
 
     // Claimed, as every stream that writes a device claims it.
     ScopedHandle h{OpenClaimed(disk.Node())};
-    ASSERT_GE(h.value, 0) << FormatSystemMessage(GetLastError());
+    ASSERT_GE(h.Get(), 0) << FormatSystemMessage(GetLastError());
     const std::vector<char> chunk(256 << 10, '\x5a');
     for (std::int64_t at = 0; at < GetParam().bytes;
          at += static_cast<std::int64_t>(chunk.size())) {
         DWORD done = 0;
-        if (!WriteFile(h.value, chunk.data(), static_cast<DWORD>(chunk.size()), &done, nullptr)) {
+        if (!WriteFile(h.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &done, nullptr)) {
             EXPECT_NE(GetLastError(), ERROR_SUCCESS);
             break;
         }
         ASSERT_EQ(done, chunk.size());
     }
-    EXPECT_FALSE(FlushFileBuffers(h.value));
+    EXPECT_FALSE(FlushFileBuffers(h.Get()));
     EXPECT_NE(GetLastError(), ERROR_SUCCESS);
     // Asking again does not make the loss go away.
-    EXPECT_FALSE(FlushFileBuffers(h.value));
+    EXPECT_FALSE(FlushFileBuffers(h.Get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LostWrites,

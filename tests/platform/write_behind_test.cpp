@@ -81,13 +81,13 @@ TEST(WriteBehind, ALongWriteIsExactAfterTheFlushAndLeavesThePageCache) {
     const std::int64_t rewriteCount = 300 << 10;
     {
         ScopedHandle h{OpenShared(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS)};
-        ASSERT_GE(h.value, 0) << FormatSystemMessage(GetLastError());
+        ASSERT_GE(h.Get(), 0) << FormatSystemMessage(GetLastError());
         for (std::int64_t at = 0; at < total; at += kChunk) {
-            ASSERT_TRUE(WriteAll(h.value, Pattern(at, std::min(kChunk, total - at), 0))) << at;
+            ASSERT_TRUE(WriteAll(h.Get(), Pattern(at, std::min(kChunk, total - at), 0))) << at;
         }
-        ASSERT_TRUE(SetFilePointerEx(h.value, rewriteAt, nullptr, FILE_BEGIN));
-        ASSERT_TRUE(WriteAll(h.value, Pattern(rewriteAt, rewriteCount, 1)));
-        ASSERT_TRUE(FlushFileBuffers(h.value)) << FormatSystemMessage(GetLastError());
+        ASSERT_TRUE(SetFilePointerEx(h.Get(), rewriteAt, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(WriteAll(h.Get(), Pattern(rewriteAt, rewriteCount, 1)));
+        ASSERT_TRUE(FlushFileBuffers(h.Get())) << FormatSystemMessage(GetLastError());
     }
 
     if (!OnTmpfs(path)) {

@@ -4,20 +4,11 @@
 #include <string>
 
 #include "engine/platform/device_claim.h"
+#include "engine/platform/unique_handle.h"
 #include "engine/platform/winapi.h"
 
-struct ScopedHandle {
-    win::HANDLE value = win::INVALID_HANDLE_VALUE;
-    ScopedHandle() = default;
-    explicit ScopedHandle(win::HANDLE handle) : value(handle) {}
-    ~ScopedHandle() {
-        if (value >= 0) {
-            win::CloseHandle(value);
-        }
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-};
+// A handle of the layer that a test opened, closed when it goes.
+using ScopedHandle = win::UniqueHandle;
 
 // CreateFileA with both shares and FILE_ATTRIBUTE_NORMAL plus `flags`.
 inline win::HANDLE OpenShared(const std::string& path, win::DWORD access, win::DWORD disposition,

@@ -12,6 +12,7 @@
 
 #include "engine/platform/linux/error_codes.h"
 #include "engine/platform/linux/handle_table.h"
+#include "engine/platform/little_endian.h"
 #include "engine/platform/winapi.h"
 
 namespace win {
@@ -27,17 +28,6 @@ constexpr std::uint32_t kFileSectorBytes = 512;
 BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;
-}
-
-template <typename T>
-void Put(void* buffer, std::size_t offset, T value) {
-    // Little-endian, like every structure of the system this layer stands for.
-    auto* bytes = static_cast<unsigned char*>(buffer) + offset;
-    using U = std::make_unsigned_t<T>;
-    const auto bits = static_cast<U>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-    }
 }
 
 // What a disk or volume query needs to know of the device behind a handle.
@@ -118,16 +108,16 @@ BOOL Answer(const HandleInfo& info, void* out, DWORD outSize, DWORD* returned, D
 void PutGeometryEx(void* out, const Medium& medium) {
     const std::int64_t cylinderBytes =
         std::int64_t{kTracksPerCylinder} * kSectorsPerTrack * medium.sectorBytes;
-    Put<std::int64_t>(out, 0, medium.size / cylinderBytes);
-    Put<std::int32_t>(out, 8, medium.removable ? RemovableMedia : FixedMedia);
-    Put<std::uint32_t>(out, 12, kTracksPerCylinder);
-    Put<std::uint32_t>(out, 16, kSectorsPerTrack);
-    Put<std::uint32_t>(out, 20, medium.sectorBytes);
-    Put<std::int64_t>(out, 24, medium.size);
+    PutLittleEndian<std::int64_t>(out, 0, medium.size / cylinderBytes);
+    PutLittleEndian<std::int32_t>(out, 8, medium.removable ? RemovableMedia : FixedMedia);
+    PutLittleEndian<std::uint32_t>(out, 12, kTracksPerCylinder);
+    PutLittleEndian<std::uint32_t>(out, 16, kSectorsPerTrack);
+    PutLittleEndian<std::uint32_t>(out, 20, medium.sectorBytes);
+    PutLittleEndian<std::int64_t>(out, 24, medium.size);
 }
 
 void PutLengthInfo(void* out, const Medium& medium) {
-    Put<std::int64_t>(out, 0, medium.size);
+    PutLittleEndian<std::int64_t>(out, 0, medium.size);
 }
 
 }  // namespace

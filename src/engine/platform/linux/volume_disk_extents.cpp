@@ -4,21 +4,10 @@
 #include <type_traits>
 
 #include "engine/platform/linux/handle_table.h"
+#include "engine/platform/little_endian.h"
 
 namespace win::linux_backend {
-namespace {
-
-template <typename T>
-void PutLittleEndian(unsigned char* at, T value) {
-    using U = std::make_unsigned_t<T>;
-    auto bits = static_cast<U>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        at[i] = static_cast<unsigned char>(bits & 0xFF);
-        bits = static_cast<U>(bits >> 8);
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // A volume lies in one piece on one disk here: the answer is always one extent.
 BOOL QueryVolumeDiskExtents(const HandleInfo& info, void* outBuffer, DWORD outBufferSize,
@@ -37,11 +26,11 @@ BOOL QueryVolumeDiskExtents(const HandleInfo& info, void* outBuffer, DWORD outBu
     }
     auto* out = static_cast<unsigned char*>(outBuffer);
     std::memset(out, 0, size);
-    PutLittleEndian<std::uint32_t>(out, 1);
+    PutLittleEndian<std::uint32_t>(out, 0, 1);
     unsigned char* extent = out + VOLUME_DISK_EXTENTS_HEADER_SIZE;
-    PutLittleEndian(extent, static_cast<std::uint32_t>(info.volume.diskNumber));
-    PutLittleEndian(extent + 8, info.volume.startingOffset);
-    PutLittleEndian(extent + 16, info.volume.extentLength);
+    PutLittleEndian(extent, 0, static_cast<std::uint32_t>(info.volume.diskNumber));
+    PutLittleEndian(extent, 8, info.volume.startingOffset);
+    PutLittleEndian(extent, 16, info.volume.extentLength);
     if (bytesReturned != nullptr) {
         *bytesReturned = size;
     }

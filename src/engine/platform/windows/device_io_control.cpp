@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/platform/device_claim.h"
+#include "engine/platform/little_endian.h"
 #include "engine/platform/winapi.h"
 #include "engine/platform/windows/handle_table.h"
 
@@ -24,15 +25,6 @@ constexpr std::uint32_t kSectorBytes = 512;
 BOOL Fail(DWORD error) {
     ::SetLastError(error);
     return FALSE;
-}
-
-template <typename T>
-void Put(void* buffer, std::size_t offset, T value) {
-    auto* bytes = static_cast<unsigned char*>(buffer) + offset;
-    const auto bits = static_cast<std::make_unsigned_t<T>>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-    }
 }
 
 // Checks the output buffer for an answer of `size` bytes and zeroes it.
@@ -61,12 +53,12 @@ BOOL AnswerFromFile(const HandleInfo& info, HANDLE device, DWORD code, void* out
             const std::int64_t cylinderBytes =
                 std::int64_t{kTracksPerCylinder} * kSectorsPerTrack * sectorBytes;
             const bool removable = info.kind == HandleInfo::Kind::Disk && info.disk.removable;
-            Put<std::int64_t>(out, 0, length.QuadPart / cylinderBytes);
-            Put<std::int32_t>(out, 8, removable ? RemovableMedia : FixedMedia);
-            Put<std::uint32_t>(out, 12, kTracksPerCylinder);
-            Put<std::uint32_t>(out, 16, kSectorsPerTrack);
-            Put<std::uint32_t>(out, 20, sectorBytes);
-            Put<std::int64_t>(out, 24, length.QuadPart);
+            PutLittleEndian<std::int64_t>(out, 0, length.QuadPart / cylinderBytes);
+            PutLittleEndian<std::int32_t>(out, 8, removable ? RemovableMedia : FixedMedia);
+            PutLittleEndian<std::uint32_t>(out, 12, kTracksPerCylinder);
+            PutLittleEndian<std::uint32_t>(out, 16, kSectorsPerTrack);
+            PutLittleEndian<std::uint32_t>(out, 20, sectorBytes);
+            PutLittleEndian<std::int64_t>(out, 24, length.QuadPart);
             break;
         }
         case IOCTL_DISK_GET_LENGTH_INFO:
@@ -74,7 +66,7 @@ BOOL AnswerFromFile(const HandleInfo& info, HANDLE device, DWORD code, void* out
                 !::GetFileSizeEx(reinterpret_cast<::HANDLE>(device), &length)) {
                 return FALSE;
             }
-            Put<std::int64_t>(out, 0, length.QuadPart);
+            PutLittleEndian<std::int64_t>(out, 0, length.QuadPart);
             break;
         case IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS:
             // A volume lies in one piece on one disk here: the answer is one extent.
@@ -85,10 +77,11 @@ BOOL AnswerFromFile(const HandleInfo& info, HANDLE device, DWORD code, void* out
                          returned)) {
                 return FALSE;
             }
-            Put<std::uint32_t>(out, 0, 1);
-            Put<std::uint32_t>(out, 8, static_cast<std::uint32_t>(info.volume.diskNumber));
-            Put<std::int64_t>(out, 16, info.volume.startingOffset);
-            Put<std::int64_t>(out, 24, info.volume.extentLength);
+            PutLittleEndian<std::uint32_t>(out, 0, 1);
+            PutLittleEndian<std::uint32_t>(out, 8,
+                                           static_cast<std::uint32_t>(info.volume.diskNumber));
+            PutLittleEndian<std::int64_t>(out, 16, info.volume.startingOffset);
+            PutLittleEndian<std::int64_t>(out, 24, info.volume.extentLength);
             break;
         default:
             return Fail(ERROR_INVALID_FUNCTION);
