@@ -4,9 +4,20 @@
 
 #include "engine/copy_sectors.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/start_text.h"
 
 namespace {
+
+// The source sector sizes as a sentence lists them: "512, 518, 520 or 522".
+std::string SectorSizeList() {
+    std::string list;
+    for (std::size_t i = 0; i < kSourceSectorSizes.size(); ++i) {
+        list += i == 0 ? "" : i + 1 == kSourceSectorSizes.size() ? " or " : ", ";
+        list += std::to_string(kSourceSectorSizes[i]);
+    }
+    return list;
+}
 
 ImageCommand Usage(std::string error) {
     ImageCommand command;
@@ -125,8 +136,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             if (named.option == ValueOption::SectorSize) {
                 const std::optional<int> index = SectorSizeIndex(value);
                 if (!index) {
-                    return Usage(Format("'%s' is not a sector size: use 512, 518, 520 or 522.",
-                                        value.c_str()));
+                    return Usage(Format("'%s' is not a sector size: use %s.", value.c_str(),
+                                        SectorSizeList().c_str()));
                 }
                 command.secradioItemIndex = *index;
             } else if (named.option == ValueOption::Offset) {
@@ -177,7 +188,9 @@ std::string ImageCommandUsage() {
            "       varnel-image --help | --version\n"
            "\n"
            "Copies SOURCE from byte START to its end into TARGET, every source sector of N bytes\n"
-           "(512, 518, 520 or 522; default 512) cut to 512 bytes.\n"
+           "(" +
+           SectorSizeList() +
+           "; default 512) cut to 512 bytes.\n"
            "SOURCE and TARGET: PhysicalDriveN, \\\\.\\PhysicalDriveN, X:, \\\\.\\X: or a file.\n"
            "A file TARGET is created anew; a disk, volume or character device TARGET is written\n"
            "only with --force. TARGET - streams the image to stdout (messages go to stderr).\n"

@@ -3,6 +3,7 @@
 #include "cli/progress_line.h"
 #include "cli/stop_signals.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/imaging_job.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/remaining_time.h"
 
 namespace {

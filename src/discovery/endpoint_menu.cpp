@@ -6,6 +6,7 @@
 #include "engine/disk_geometry.h"
 #include "engine/errors.h"
 #include "engine/file_stream.h"
+#include "engine/format.h"
 #include "engine/platform/winapi.h"
 
 namespace {

@@ -1,10 +1,11 @@
-// Sizes as the volume captions show them, with the user's decimal separator.
+#include "discovery/format_size.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "discovery/nt_volume_list.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/platform/winapi.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/platform/little_endian.h"
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/winapi.h"

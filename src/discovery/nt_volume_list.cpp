@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "discovery/format_size.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 
 namespace {
 

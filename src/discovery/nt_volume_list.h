@@ -44,9 +44,5 @@ bool IsListedVolume(const TNTVolumeInfo& info);
 VolumeItem MakeVolumeItem(const TNTVolumeInfo& info);
 std::string VolumeCaption(const VolumeItem& item);
 
-// "%f GB" from 1 MiB on, "%f MB" below, two decimals rounded half up, with the decimal
-// separator of the user's locale.
-std::string FormatSize(double bytes);
-
 // Reads the user's decimal separator (LC_NUMERIC); the programs call it once at start-up.
 void InitDecimalSeparator();

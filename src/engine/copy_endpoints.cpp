@@ -2,6 +2,7 @@
 
 #include "engine/endpoint_size.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/target_kind.h"
 
 using namespace win;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/gauge.h"
 #include "engine/read_errors.h"
 #include "engine/window_services.h"
@@ -38,9 +39,8 @@ bool AllZeros(const std::uint8_t* bytes, std::size_t size) {
 
 CopyRange::CopyRange(std::int64_t size, std::int32_t sectorBytes, std::int64_t start)
     : sourceSize(size), sectorSize(sectorBytes), startOffset(start) {
-    const std::int64_t bytes = std::max<std::int64_t>(size - start, 0);
-    sectors = bytes / sectorBytes;
-    tailBytes = static_cast<std::int32_t>(bytes % sectorBytes);
+    sectors = WholeSourceSectors(size, sectorBytes, start);
+    tailBytes = static_cast<std::int32_t>(std::max<std::int64_t>(size - start, 0) % sectorBytes);
 }
 
 CopyPasses::CopyPasses(WindowServices& window, TFileStream& source, TFileStream& target,

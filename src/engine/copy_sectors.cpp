@@ -10,6 +10,7 @@
 #include "engine/endpoint_size.h"
 #include "engine/errors.h"
 #include "engine/file_stream.h"
+#include "engine/format.h"
 #include "engine/gauge.h"
 #include "engine/map_file.h"
 #include "engine/rescue_map.h"
@@ -64,6 +65,11 @@ RescueMap StartingMap(const CopyOptions& options, const MapIdentity& identity,
 }
 
 }  // namespace
+
+std::int64_t WholeSourceSectors(std::int64_t sourceSize, std::int32_t sectorSize,
+                                std::int64_t start) {
+    return sourceSize > start ? (sourceSize - start) / sectorSize : 0;
+}
 
 std::int64_t GaugeUnit(std::int64_t sourceSize) {
     std::int64_t unit = 1024;

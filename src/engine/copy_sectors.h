@@ -52,6 +52,10 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
                        std::int32_t sectorSize, std::int64_t startOffset,
                        const CopyOptions& options = {});
 
+// The whole source sectors from `start` on, of which the image holds the first 512 bytes each.
+std::int64_t WholeSourceSectors(std::int64_t sourceSize, std::int32_t sectorSize,
+                                std::int64_t start);
+
 // The number of source bytes one gauge step stands for: 1024, doubled as often as needed for
 // the source size in those units to fit the gauge's signed 32-bit MaxValue.
 std::int64_t GaugeUnit(std::int64_t sourceSize);

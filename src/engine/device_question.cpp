@@ -1,6 +1,7 @@
 #include "engine/device_question.h"
 
 #include "engine/errors.h"
+#include "engine/format.h"
 
 namespace {
 

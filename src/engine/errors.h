@@ -35,10 +35,12 @@ class EListError : public Exception {
 class EInvalidArgument : public Exception {
     using Exception::Exception;
 };
-// A device query refused, a target that cannot take the image, a failed write or flush.
+// A device query refused, or a target that cannot take the image.
 class EDeviceError : public Exception {
     using Exception::Exception;
 };
+// A write or flush of the target that failed: "Cannot write file "%s" at byte %lld. %s",
+// "Cannot flush file "%s". %s".
 class EWriteError : public Exception {
     using Exception::Exception;
 };
@@ -51,6 +53,3 @@ class EReadError : public Exception {
 class EMapError : public Exception {
     using Exception::Exception;
 };
-
-// printf-style formatting into a std::string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,6 +1,7 @@
 #include "engine/file_stream.h"
 
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/platform/device_claim.h"
 
 using namespace win;

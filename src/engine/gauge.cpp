@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/errors.h"
+#include "engine/format.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "engine/endpoint_size.h"
 #include "engine/errors.h"
 #include "engine/file_stream.h"
+#include "engine/format.h"
 #include "engine/map_file.h"
 #include "engine/platform/device_facts.h"
 #include "engine/platform/winapi.h"
@@ -28,11 +29,6 @@ class ControlsLock {
   private:
     WindowServices& window_;
 };
-
-// The bytes a copy writes: 512 for every whole source sector from the start offset on.
-std::int64_t OutputBytes(std::int64_t sourceSize, std::int32_t sectorSize, std::int64_t start) {
-    return sourceSize > start ? (sourceSize - start) / sectorSize * 512 : 0;
-}
 
 // A disk or volume target is described before it is measured: one with mounted file systems
 // cannot be claimed for measuring until they are unmounted, which only the user's Yes allows.
@@ -120,7 +116,7 @@ JobOutcome RunImagingJob(WindowServices& window) {
     std::string targetPath = inputs.TargetPath;
     if (targetKind == TargetKind::Device || targetKind == TargetKind::CharacterDevice) {
         const std::string target = win::GetFullPathNameA(inputs.TargetPath);
-        const std::int64_t needed = OutputBytes(sourceSize, sectorSize, startOffset);
+        const std::int64_t needed = WholeSourceSectors(sourceSize, sectorSize, startOffset) * 512;
         const bool sized = targetKind == TargetKind::Device;
         if (sized && targetSize < needed) {
             throw EDeviceError(

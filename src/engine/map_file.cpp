@@ -6,6 +6,7 @@
 
 #include "engine/errors.h"
 #include "engine/file_stream.h"
+#include "engine/format.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "engine/disk_geometry.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "engine/read_errors.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "engine/errors.h"
 #include "engine/file_stream.h"
+#include "engine/format.h"
 
 using namespace win;
 

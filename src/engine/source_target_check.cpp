@@ -7,6 +7,7 @@
 #include "engine/endpoint_size.h"
 #include "engine/errors.h"
 #include "engine/file_stream.h"
+#include "engine/format.h"
 #include "engine/target_kind.h"
 
 using namespace win;

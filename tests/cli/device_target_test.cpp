@@ -85,19 +85,44 @@ TEST_P(DeviceNameTest, ReadsADeviceAsSource) {
                           ExpectedTarget(ReadWholeFile(devices.Node(name)), 0, 520, "")));
 }
 
-// A device that cannot take the whole image is not written, even with --force.
-TEST(DeviceTargetTest, RefusesADeviceTooSmallForTheImage) {
+// A device takes an image of exactly its size (two disks of one model); one that cannot take
+// the whole image is not written, even with --force.
+struct FitCase {
+    const char* name;
+    std::size_t imageBytes;
+    bool fits;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceFitTest : public testing::TestWithParam<FitCase> {};
+
+TEST_P(DeviceFitTest, WritesTheDeviceOnlyWhenTheImageFits) {
+    const FitCase& c = GetParam();
     const DeviceTargetFixture devices;
     const std::string before = ReadWholeFile(devices.Node("PhysicalDrive0"));
-    const std::string in = devices.Folder().WriteFile("in.img", Pattern(kDeviceBytes + 512));
+    const std::string image = Pattern(c.imageBytes);
+    const std::string in = devices.Folder().WriteFile("in.img", image);
 
     const auto run = RunImage({"--force", in, "PhysicalDrive0"});
 
+    const std::string after = ReadWholeFile(devices.Node("PhysicalDrive0"));
+    if (c.fits) {
+        EXPECT_EQ(run.status, kExitComplete) << run.err;
+        EXPECT_TRUE(SameBytes(after, ExpectedTarget(image, 0, 512, before)));
+        return;
+    }
     EXPECT_EQ(run.status, kExitFailed);
     EXPECT_NE(run.err.find("is too small"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(SameBytes(ReadWholeFile(devices.Node("PhysicalDrive0")), before));
+    EXPECT_TRUE(SameBytes(after, before));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DeviceFitTest,
+                         testing::Values(FitCase{"ExactlyTheDevicesSize", kDeviceBytes, true},
+                                         FitCase{"OneSectorMore", kDeviceBytes + 512, false}));
 
 // PhysicalDrive0 leads to another disk once the question is answered (the asked disk was
 // unplugged and another took its number): the copy writes neither.

@@ -6,6 +6,7 @@
 
 #include "cli_fixture.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "support/image_files.h"
 #include "support/temp_dir.h"
 

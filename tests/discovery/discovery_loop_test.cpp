@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "discovery/endpoint_menu.h"
+#include "discovery/format_size.h"
 #include "discovery/nt_volume_info.h"
 #include "discovery/nt_volume_list.h"
 #include "discovery_fixture.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "support/loop_device.h"
 #include "support/run_command.h"
 #include "support/scoped_device_map.h"

@@ -9,6 +9,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "discovery/format_size.h"
 #include "discovery/nt_volume_list.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"

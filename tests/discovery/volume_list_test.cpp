@@ -8,6 +8,7 @@
 #include "discovery/nt_volume_list.h"
 #include "discovery_fixture.h"
 #include "engine/errors.h"
+#include "engine/format.h"
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 

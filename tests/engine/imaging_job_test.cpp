@@ -236,6 +236,29 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 0,
                 kUntouched},
+        // Two disks of one model: a target of exactly the image's size takes it; one sector
+        // less does not.
+        JobCase{"DeviceOfExactlyTheImageSize",
+                [](Job& j) {
+                    j.DiskTarget(524800);
+                    j.window.answers = {true};
+                },
+                Kind::Copied,
+                "",
+                {kComplete},
+                1,
+                kCopied},
+        JobCase{"DeviceOneSectorTooSmall",
+                [](Job& j) {
+                    j.DiskTarget(524800 - 512);
+                    j.window.answers = {true};
+                },
+                std::nullopt,
+                "Target \"\\\\.\\PhysicalDrive0\" is too small: the image needs 524800 bytes, "
+                "the target holds 524288 bytes",
+                {},
+                0,
+                kUntouched},
         // A stopped copy is not complete: the front end reports where it stopped.
         JobCase{"StoppedShowsNoCompletion",
                 [](Job& j) {

@@ -48,7 +48,7 @@ std::string_view FamilyOf(std::string_view name) {
 
 // Whole disks by name: sda, vdb, xvdc, hdd, nvme0n1, mmcblk0 (not their partitions, NVMe
 // controller paths or the boot and RPMB areas of an eMMC).
-bool IsDiskName(std::string_view name) {
+bool IsWholeDiskKernelName(std::string_view name) {
     const std::string_view family = FamilyOf(name);
     const std::string_view rest = name.substr(family.size());
     if (family == "nvme") {
@@ -141,7 +141,7 @@ std::vector<DiskEntry> ListDisks(const fs::path& block, const std::string& devRo
     std::vector<std::string> disks;
     std::vector<std::pair<long, std::string>> loops;
     for (const std::string& name : ListDir(block)) {
-        if (IsDiskName(name)) {
+        if (IsWholeDiskKernelName(name)) {
             disks.push_back(name);
         } else if (name.starts_with("loop") && AllDigits(std::string_view(name).substr(4)) &&
                    !ReadLine(block / name / "loop" / "backing_file").empty()) {

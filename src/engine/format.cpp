@@ -1,4 +1,4 @@
-#include "engine/errors.h"
+#include "engine/format.h"
 
 #include <cstdarg>
 #include <cstdio>
