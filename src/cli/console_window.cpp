@@ -6,16 +6,6 @@
 #include "engine/format.h"
 #include "engine/imaging_job.h"
 
-namespace {
-
-// The job's completion text starts with the text of a copy without unreadable sectors.
-bool IsCompletion(const std::string& text) {
-    const std::string complete = CompletionMessage(CopyResult{});
-    return text.compare(0, complete.size(), complete) == 0;
-}
-
-}  // namespace
-
 ConsoleWindow::ConsoleWindow(JobInputs inputs, bool force, std::ostream& err,
                              ProgressLine* progress)
     : inputs_(std::move(inputs)), force_(force), err_(err), progress_(progress) {}
@@ -26,11 +16,11 @@ void ConsoleWindow::NoteStopSignal() {
     }
 }
 
+void ConsoleWindow::ShowCompletion(const std::string& text) {
+    completion_ = text;
+}
+
 void ConsoleWindow::ShowMessage(const std::string& text) {
-    if (IsCompletion(text)) {
-        completion_ = text;
-        return;
-    }
     EndProgressLine();
     err_ << text << '\n' << std::flush;
 }

@@ -26,6 +26,8 @@ class ConsoleWindow : public WindowServices {
     // The completion text is kept for the command to print on stdout once it knows how the job
     // ended; every other text is a warning and goes to stderr at once.
     void ShowMessage(const std::string& text) override;
+    // Kept for the command's result on standard output (see Completion()).
+    void ShowCompletion(const std::string& text) override;
     // Yes with --force; otherwise prints the refusal and says No.
     bool AskYesNo(const std::string& text) override;
     TGauge& Gauge() override { return gauge_; }

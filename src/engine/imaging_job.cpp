@@ -104,7 +104,7 @@ JobOutcome RunImagingJob(WindowServices& window) {
     const int button = inputs.SecradioItemIndex;
     if (button < 0 || button >= static_cast<int>(kSourceSectorSizes.size())) {
         outcome.kind = JobOutcome::Kind::NoSectorSize;
-        window.ShowMessage(CompletionMessage(outcome.copy));
+        window.ShowCompletion(CompletionMessage(outcome.copy));
         return outcome;
     }
     const std::int32_t sectorSize = kSourceSectorSizes[static_cast<std::size_t>(button)];
@@ -167,7 +167,7 @@ JobOutcome RunImagingJob(WindowServices& window) {
     outcome.kind = JobOutcome::Kind::Copied;
     // A stopped copy is not complete: the front end says where it stopped.
     if (!outcome.copy.stopped) {
-        window.ShowMessage(CompletionMessage(outcome.copy));
+        window.ShowCompletion(CompletionMessage(outcome.copy));
     }
     return outcome;
 }

@@ -39,6 +39,9 @@ class WindowServices {
 
     // A modal box with the text and one OK button; returns when it has been dismissed.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The box that says the copy is complete: a message box, unless the front end reports the
+    // completion in a way of its own.
+    virtual void ShowCompletion(const std::string& text) { ShowMessage(text); }
 
     // A modal Yes/No question, No the default and the answer to Esc and to closing the box.
     virtual bool AskYesNo(const std::string& text) = 0;
