@@ -184,4 +184,21 @@ TEST(DeviceFolder, GetsNoNewFiles) {
     EXPECT_FALSE(created);
 }
 
+// A file system mounted in the device folder for files of its own takes new files.
+TEST(DeviceFolder, SharedMemoryFolderTakesNewFiles) {
+    struct stat devices {};
+    struct stat shared {};
+    if (::stat("/dev", &devices) != 0 || ::stat("/dev/shm", &shared) != 0 ||
+        shared.st_dev == devices.st_dev) {
+        GTEST_SKIP() << "no file system of its own is mounted on /dev/shm here";
+    }
+    const std::string path = "/dev/shm/varnel-test-image-" + std::to_string(::getpid());
+    {
+        const ScopedHandle h{OpenShared(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS)};
+        EXPECT_NE(h.Get(), INVALID_HANDLE_VALUE) << GetLastError();
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+}
+
 }  // namespace

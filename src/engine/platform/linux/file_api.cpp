@@ -125,7 +125,8 @@ int OpenHost(const std::string& path, int& flags, bool unbuffered, bool& writesR
 }
 
 // The device folder holds the system's device nodes only: a file that is not there is a device
-// that does not exist, never a new file to create in it.
+// that does not exist, never a new file to create in it. File systems mounted below it for
+// files of their own (/dev/shm) take new files as any folder does.
 bool CreatesFileInDeviceFolder(const std::string& path, int flags) {
     if ((flags & O_CREAT) == 0) {
         return false;
@@ -137,7 +138,13 @@ bool CreatesFileInDeviceFolder(const std::string& path, int flags) {
     const std::string folder = std::filesystem::weakly_canonical(
                                    std::filesystem::absolute(path, error).parent_path(), error)
                                    .string();
-    return folder == "/dev" || folder.rfind("/dev/", 0) == 0;
+    if (folder != "/dev" && folder.rfind("/dev/", 0) != 0) {
+        return false;
+    }
+    struct stat devices {};
+    struct stat parent {};
+    return ::stat("/dev", &devices) != 0 || ::stat(folder.c_str(), &parent) != 0 ||
+           parent.st_dev == devices.st_dev;
 }
 
 bool IsPipe(int fd) {
