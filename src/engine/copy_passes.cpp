@@ -182,6 +182,7 @@ CopyPasses::ChunkRead CopyPasses::ReadChunk(std::int64_t first, std::int64_t cou
             chunkBytes_ = taken.bytes;
             cutBytes_ = taken.out;
             lastOfBlock_ = taken.lastOfBlock;
+            chunkCut_ = taken.cut;
             return ChunkRead::Good;
         }
     }
@@ -189,6 +190,7 @@ CopyPasses::ChunkRead CopyPasses::ReadChunk(std::int64_t first, std::int64_t cou
     chunkBytes_ = chunk_.Data();
     cutBytes_ = chunk_.Data();
     lastOfBlock_ = false;
+    chunkCut_ = false;
     const std::int64_t position = range_.startOffset + first * range_.sectorSize;
     const bool last = first + count == range_.sectors;
     const auto length =
@@ -229,7 +231,7 @@ void CopyPasses::WriteSectors(std::int64_t first, std::int64_t count) {
     // place, which lies at or before it: never onto a sector not yet moved.
     const std::uint8_t* const from = chunkBytes_;
     std::uint8_t* const bytes = cutBytes_;
-    if (range_.sectorSize != kOutputSector || bytes != from) {
+    if (!chunkCut_ && (range_.sectorSize != kOutputSector || bytes != from)) {
         for (std::int64_t k = 0; k < count; ++k) {
             std::memmove(bytes + k * kOutputSector, from + k * range_.sectorSize, kOutputSector);
         }

@@ -101,6 +101,7 @@ class CopyPasses {
         std::int32_t length = 0;
     } pending_;
     bool lastOfBlock_ = false;  // the chunk is the last of its block read ahead
+    bool chunkCut_ = false;     // the reader cut the chunk already
     std::uint8_t sector_[512] = {};
 
     std::int64_t gaugeUnit_;

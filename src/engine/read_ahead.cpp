@@ -1,6 +1,7 @@
 #include "engine/read_ahead.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -59,6 +60,16 @@ void ReadAhead::Run() {
         lock.unlock();
         source_.SetPosition(startOffset_ + block.first * sectorSize_);
         const std::int32_t got = source_.Read(block.bytes.Data(), block.wanted);
+        // A block read whole is cut here, beside the copy's writing: sector k moves from k × S
+        // to k × 512, never onto a sector not yet moved. A block read in part is left as it is:
+        // the copy reads its sectors again itself.
+        block.cut = got == block.wanted && sectorSize_ != kOutputSector;
+        if (block.cut) {
+            std::uint8_t* const bytes = block.bytes.Data();
+            for (std::int64_t k = 1; k < block.count; ++k) {
+                std::memmove(bytes + k * kOutputSector, bytes + k * sectorSize_, kOutputSector);
+            }
+        }
         lock.lock();
         reading_ = false;
         block.got = got;
@@ -103,9 +114,10 @@ ReadAhead::Taken ReadAhead::Take(std::int64_t first, std::int64_t count, std::in
             const std::int64_t length =
                 count * sectorSize_ + (first + count == sectors_ ? tailBytes_ : 0);
             if (block.got >= offset + length) {
-                return {block.bytes.Data() + offset,
-                        block.bytes.Data() + (first - block.first) * kOutputSector,
-                        first + count == block.first + block.count};
+                std::uint8_t* const out =
+                    block.bytes.Data() + (first - block.first) * kOutputSector;
+                return {block.cut ? out : block.bytes.Data() + offset, out,
+                        first + count == block.first + block.count, block.cut};
             }
             failedFirst_ = block.first;
             failedEnd_ = block.first + block.count;

@@ -1,7 +1,8 @@
 // Reading a disk or volume ahead of the copy: a thread of its own reads the source in large
-// blocks, past the system's cache, into a small ring of aligned buffers, while the copy cuts
-// and writes the chunks of the block before. The copy still takes one chunk at a time, so Stop,
-// Pause, the gauge and the window's events work per chunk as on every other source.
+// blocks, past the system's cache, into a small ring of aligned buffers, and cuts every block
+// it read whole to 512-byte sectors, while the copy writes the chunks of the block before. The copy
+// still takes one chunk at a time, so Stop, Pause, the gauge and the window's events work per chunk
+// as on every other source.
 #pragma once
 
 #include <condition_variable>
@@ -32,10 +33,12 @@ class ReadAhead {
     // that ended early): the caller reads them itself, and the source's position is then the
     // caller's until the next Take. Reading goes on from there up to sector `runEnd`, never
     // further.
+    // `cut`: the reader cut the block already; `bytes` is `out` and holds the cut sectors.
     struct Taken {
         std::uint8_t* bytes = nullptr;
         std::uint8_t* out = nullptr;
         bool lastOfBlock = false;
+        bool cut = false;
     };
     Taken Take(std::int64_t first, std::int64_t count, std::int64_t runEnd);
 
@@ -54,6 +57,7 @@ class ReadAhead {
         std::int32_t got = 0;  // bytes read
         std::int32_t wanted = 0;
         bool ready = false;
+        bool cut = false;  // its whole sectors were cut to 512 bytes each, one after another
     };
 
     void Run();
