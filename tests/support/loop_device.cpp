@@ -85,7 +85,9 @@ LoopDevice::LoopDevice(const LoopDeviceOptions& options) {
                 throw std::runtime_error("sfdisk failed");
             }
         }
-        const CommandResult attached = RunCommand({"losetup", "-f", "--show", backingFile_});
+        const CommandResult attached =
+            RunCommand({"losetup", "-f", "--show", "--sector-size",
+                        std::to_string(options.sectorBytes), backingFile_});
         const std::string node = Trimmed(attached.output);
         if (attached.exitCode != 0 || !std::string_view(node).starts_with("/dev/loop")) {
             throw std::runtime_error("losetup failed");

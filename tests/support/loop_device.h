@@ -24,6 +24,9 @@ struct LoopDeviceOptions {
     // Where the sparse backing file goes (it stays there when the device goes); empty: in the
     // temporary folder.
     std::string backingFile;
+    // The device's logical sector size (losetup --sector-size): 512, or 4096 for a disk that
+    // takes whole 4 KiB sectors only when opened unbuffered.
+    int sectorBytes = 512;
 };
 
 // A disk of `sizeBytes` with the partition table `partitionTable`, its first partition

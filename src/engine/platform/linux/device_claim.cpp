@@ -62,10 +62,8 @@ BOOL ClaimDevice(win::HANDLE device) {
     if (fd < 0) {
         return win::FALSE;
     }
-    // The exclusive descriptor takes the handle's number, at the handle's position.
-    const off_t position = ::lseek(info->fd, 0, SEEK_CUR);
-    if ((position > 0 && ::lseek(fd, position, SEEK_SET) < 0) ||
-        ::dup3(fd, info->fd, O_CLOEXEC) < 0) {
+    // The exclusive descriptor takes the handle's number; the handle keeps its file pointer.
+    if (::dup3(fd, info->fd, O_CLOEXEC) < 0) {
         const DWORD error = win::linux_backend::WindowsError(errno);
         ::close(fd);
         return Fail(error);

@@ -152,8 +152,27 @@ bool IsPipe(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-std::int64_t CurrentPosition(int fd) {
-    return ::lseek(fd, 0, SEEK_CUR);
+// The file pointer of a handle: the one it keeps, or the descriptor's.
+// The size of a regular file or a block device, the origin of FILE_END; false with errno set.
+bool EndOf(int fd, std::int64_t& end) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    if (S_ISBLK(st.st_mode)) {
+        std::uint64_t bytes = 0;
+        if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
+            return false;
+        }
+        end = static_cast<std::int64_t>(bytes);
+        return true;
+    }
+    end = st.st_size;
+    return true;
+}
+
+std::int64_t CurrentPosition(const HandleInfo& info) {
+    return info.position ? info.position->load() : ::lseek(info.fd, 0, SEEK_CUR);
 }
 
 // Moves up to `count` bytes with as many read() or write() calls as the kernel needs,
@@ -264,7 +283,7 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     DWORD wanted = count;
     DWORD cutError = ERROR_SUCCESS;
     if (faults::PlanInstalled()) {
-        const std::int64_t position = CurrentPosition(info->fd);
+        const std::int64_t position = CurrentPosition(*info);
         faults::Verdict verdict;
         if constexpr (reading) {
             faults::DelayRead(info->path);
@@ -289,8 +308,9 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
             }
         }
     }
-    const bool positioned = info->sectorBytes != 0 || (!reading && info->writeBehind);
-    const std::int64_t start = positioned ? CurrentPosition(info->fd) : -1;
+    // Where the transfer goes: the handle's file pointer, or -1 for a pipe or character device,
+    // which is read and written where it stands.
+    const std::int64_t start = info->position ? info->position->load() : -1;
     DWORD moved = 0;
     int hostError = 0;
     if (info->sectorBytes != 0 && start >= 0) {
@@ -303,7 +323,7 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
                 backend::WriteSectorRange(sectors, info->sectorBytes, start, bytes, wanted, &moved);
         }
         const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-        ::lseek(info->fd, static_cast<off_t>(start + moved), SEEK_SET);
+        info->position->store(start + moved);
         if (!ok) {
             if constexpr (!reading) {
                 if (info->writeBehind && moved > 0) {
@@ -316,7 +336,10 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
             return Fail(error);
         }
     } else {
-        moved = Move(info->fd, bytes, wanted, -1, hostError, cutError);
+        moved = Move(info->fd, bytes, wanted, start, hostError, cutError);
+        if (info->position) {
+            info->position->store(start + moved);
+        }
     }
     if constexpr (!reading) {
         if (info->writeBehind && moved > 0 && start >= 0) {
@@ -379,6 +402,9 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
         // Images and disks are read front to back: let the kernel read further ahead.
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+        info.position = std::make_shared<std::atomic<std::int64_t>>(0);
+    }
     // Written files and disks go out to the disk while the copy runs, not all in its flush.
     if ((flags & O_ACCMODE) != O_RDONLY && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
         info.writeBehind = std::make_shared<linux_backend::WriteBehind>(fd);
@@ -415,23 +441,29 @@ BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newFilePoi
     if (!info) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    int whence;
-    switch (moveMethod) {
-        case FILE_BEGIN:
-            whence = SEEK_SET;
-            break;
-        case FILE_CURRENT:
-            whence = SEEK_CUR;
-            break;
-        case FILE_END:
-            whence = SEEK_END;
-            break;
-        default:
-            return Fail(ERROR_INVALID_PARAMETER);
+    if (moveMethod != FILE_BEGIN && moveMethod != FILE_CURRENT && moveMethod != FILE_END) {
+        return Fail(ERROR_INVALID_PARAMETER);
     }
-    const off_t position = ::lseek(info->fd, static_cast<off_t>(distanceToMove), whence);
-    if (position < 0) {
-        return linux_backend::FailWithHostError(errno);
+    std::int64_t position = 0;
+    if (info->position) {
+        std::int64_t origin = 0;
+        if (moveMethod == FILE_CURRENT) {
+            origin = info->position->load();
+        } else if (moveMethod == FILE_END && !EndOf(info->fd, origin)) {
+            return linux_backend::FailWithHostError(errno);
+        }
+        if (__builtin_add_overflow(origin, distanceToMove, &position) || position < 0) {
+            return Fail(ERROR_INVALID_PARAMETER);  // before the start, as the system says
+        }
+        info->position->store(position);
+    } else {
+        const int whence = moveMethod == FILE_BEGIN     ? SEEK_SET
+                           : moveMethod == FILE_CURRENT ? SEEK_CUR
+                                                        : SEEK_END;
+        position = ::lseek(info->fd, static_cast<off_t>(distanceToMove), whence);
+        if (position < 0) {
+            return linux_backend::FailWithHostError(errno);
+        }
     }
     if (newFilePointer != nullptr) {
         *newFilePointer = position;

@@ -1,6 +1,8 @@
 // Linux backend: what the layer remembers of every open handle.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,11 @@ struct HandleInfo {
     bool strictSectors = false;
     // Handles that write to a regular file or a block device: write-back started early.
     std::shared_ptr<WriteBehind> writeBehind;
+    // Handles on a regular file or a block device: the file pointer, kept here rather than in
+    // the descriptor, so that every transfer goes to its place in one pread() or pwrite()
+    // without asking the kernel where it is. Shared by the copies of the entry. Pipes and
+    // character devices have none: they move on as they are read or written.
+    std::shared_ptr<std::atomic<std::int64_t>> position;
 };
 
 // A copy of what is known of an open handle; nothing for a handle that is not open.
