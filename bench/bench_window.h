@@ -9,6 +9,8 @@
 #include "engine/gauge.h"
 #include "engine/window_services.h"
 
+namespace varnel {
+
 class BenchWindow : public WindowServices {
   public:
     explicit BenchWindow(std::function<void()> processMessages = {})
@@ -34,3 +36,5 @@ class BenchWindow : public WindowServices {
     bool stop_ = false;
     bool pause_ = false;
 };
+
+}  // namespace varnel

@@ -22,6 +22,8 @@
 #include "engine/copy_sectors.h"
 #include "engine/errors.h"
 
+using namespace varnel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

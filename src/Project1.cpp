@@ -3,6 +3,8 @@
 #include "ui/Unit1.h"
 #include "ui/varnel_application.h"
 
+using namespace varnel;
+
 int main(int argc, char* argv[]) {
     varnel::VarnelApplication app(argc, argv);
     InitDecimalSeparator();

@@ -7,6 +7,8 @@
 #include "engine/format.h"
 #include "engine/start_text.h"
 
+namespace varnel {
+
 namespace {
 
 // The source sector sizes as a sentence lists them: "512, 518, 520 or 522".
@@ -208,3 +210,5 @@ std::string ImageCommandUsage() {
 std::string ImageCommandVersion() {
     return "varnel-image 1.5.0";
 }
+
+}  // namespace varnel

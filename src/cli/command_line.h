@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace varnel {
+
 struct ImageCommand {
     enum class Action { Copy, List, Help, Version, UsageError };
     Action action = Action::UsageError;
@@ -29,3 +31,5 @@ std::string ImageCommandUsage();
 
 // The version line printed by --version.
 std::string ImageCommandVersion();
+
+}  // namespace varnel

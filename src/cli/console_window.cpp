@@ -6,6 +6,8 @@
 #include "engine/format.h"
 #include "engine/imaging_job.h"
 
+namespace varnel {
+
 ConsoleWindow::ConsoleWindow(JobInputs inputs, bool force, std::ostream& err,
                              ProgressLine* progress)
     : inputs_(std::move(inputs)), force_(force), err_(err), progress_(progress) {}
@@ -48,3 +50,5 @@ void ConsoleWindow::EndProgressLine() {
         progress_->Finish();
     }
 }
+
+}  // namespace varnel

@@ -10,6 +10,8 @@
 #include "engine/gauge.h"
 #include "engine/window_services.h"
 
+namespace varnel {
+
 class ProgressLine;
 
 class ConsoleWindow : public WindowServices {
@@ -54,3 +56,5 @@ class ConsoleWindow : public WindowServices {
     bool pauseRequested_ = false;
     std::optional<std::string> completion_;
 };
+
+}  // namespace varnel

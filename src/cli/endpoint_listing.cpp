@@ -8,6 +8,8 @@
 #include "discovery/endpoint_menu.h"
 #include "engine/device_paths.h"
 
+namespace varnel {
+
 std::size_t ListEndpoints(std::ostream& out) {
     std::string driveStem;
     std::string devicePrefix;
@@ -31,3 +33,5 @@ std::size_t ListEndpoints(std::ostream& out) {
     }
     return lines.size();
 }
+
+}  // namespace varnel

@@ -12,6 +12,8 @@
 #include "engine/imaging_job.h"
 #include "engine/target_kind.h"
 
+namespace varnel {
+
 namespace {
 
 struct DeviceNames {
@@ -135,3 +137,5 @@ int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     return UsageError(command.error, err);
 }
+
+}  // namespace varnel

@@ -8,6 +8,8 @@
 
 #include "cli/progress_line.h"
 
+namespace varnel {
+
 // Exit statuses of the command.
 constexpr int kExitComplete = 0;   // the copy reached the end (unreadable sectors are reported)
 constexpr int kExitFailed = 1;     // an endpoint could not be opened or written, a device refused
@@ -23,3 +25,5 @@ struct ConsoleEnvironment {
 // progress line, warnings and errors to err. Returns the exit status.
 int RunImageCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     const ConsoleEnvironment& environment = {});
+
+}  // namespace varnel

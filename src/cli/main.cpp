@@ -7,6 +7,8 @@
 #include "discovery/nt_volume_list.h"
 #include "engine/platform/winapi.h"
 
+using namespace varnel;
+
 int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     InitDecimalSeparator();  // the volume captions of --list use the user's decimal separator

@@ -7,6 +7,8 @@
 #include "engine/format.h"
 #include "engine/remaining_time.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -74,3 +76,5 @@ void ProgressLine::Show(std::chrono::steady_clock::time_point now) {
     shown_ = true;
     pending_ = false;
 }
+
+}  // namespace varnel

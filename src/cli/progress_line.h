@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+namespace varnel {
+
 // "47%  504365056 of 1073741824 bytes  312.4 MiB/s  剩余时间: 0 : 41": whole per cent passed
 // (truncated), the bytes, the rate over the whole copy so far and the remaining time at that
 // rate. Without a rate yet (nothing done, or no time passed) the rate and the time are left out.
@@ -46,3 +48,5 @@ class ProgressLine {
     std::int64_t bytesDone_ = 0;
     std::int64_t bytesTotal_ = 0;
 };
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 namespace {
 
 // Lock-free, so a handler that interrupts the program may set them.
@@ -47,3 +49,5 @@ ScopedStopSignals::~ScopedStopSignals() {
 bool ScopedStopSignals::StopSignalled() {
     return stopSignalled.load();
 }
+
+}  // namespace varnel

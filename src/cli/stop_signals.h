@@ -1,6 +1,8 @@
 // Ctrl+C, Ctrl+Break and closing the console as the Stop button of the console.
 #pragma once
 
+namespace varnel {
+
 // While an object lives, the console's stop events only note that a stop was asked for; the
 // copy loop sees it at its next event processing and ends after the current chunk. The note
 // takes effect once: a second Ctrl+C or Ctrl+Break has its earlier effect (Ctrl+C twice ends
@@ -20,3 +22,5 @@ class ScopedStopSignals {
     // True once a stop event arrived since the object was made.
     static bool StopSignalled();
 };
+
+}  // namespace varnel

@@ -9,6 +9,8 @@
 #include "engine/format.h"
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr int kLastDiskNumber = 255;
@@ -70,3 +72,5 @@ std::vector<MenuEntry> BuildEndpointMenu(MenuSide side, const std::string& drive
     }
     return entries;
 }
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace varnel {
+
 struct MenuEntry {
     // NoRights: disks exist that this user may not open; shown as a disabled item.
     enum class Kind { Image, Separator, Volume, Disk, NoRights };
@@ -26,3 +28,5 @@ inline constexpr const char* kNoRightsCaption = "无权打开磁盘: 请以管�
 // the list.
 std::vector<MenuEntry> BuildEndpointMenu(MenuSide side, const std::string& driveStem,
                                          const std::string& devicePrefix);
+
+}  // namespace varnel

@@ -8,6 +8,8 @@
 #include "engine/format.h"
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 namespace {
 
 // Set once at start-up by InitDecimalSeparator; a full stop until then.
@@ -40,3 +42,5 @@ std::string FormatSize(double bytes) {
                   static_cast<long long>(cents / 100), decimalSeparator.c_str(),
                   static_cast<long long>(cents % 100), inGigabytes ? "GB" : "MB");
 }
+
+}  // namespace varnel

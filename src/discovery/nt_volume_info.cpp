@@ -10,6 +10,8 @@
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr win::DWORD kLabelBufferSize = 261;
@@ -97,3 +99,5 @@ void TNTVolumeInfo::ReadDiskExtent() {
         Extent.ExtentLength = win::GetLittleEndian<std::int64_t>(first, 16);
     }
 }
+
+}  // namespace varnel

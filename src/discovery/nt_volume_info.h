@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace varnel {
+
 struct DiskExtent {
     std::uint32_t DiskNumber = 255;
     std::int64_t StartingOffset = 0;
@@ -28,3 +30,5 @@ class TNTVolumeInfo {
     void ReadVolumeInformation();
     void ReadDiskExtent();
 };
+
+}  // namespace varnel

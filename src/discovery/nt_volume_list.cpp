@@ -6,6 +6,8 @@
 #include "engine/errors.h"
 #include "engine/format.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr std::uint32_t kNoDisk = 255;
@@ -70,3 +72,5 @@ std::string TNTVolumeList::GetCaption(std::int32_t index) const {
 std::string TNTVolumeList::GetName(std::int32_t index) const {
     return EntryAt(Names, index);
 }
+
+}  // namespace varnel

@@ -7,6 +7,8 @@
 
 #include "discovery/nt_volume_info.h"
 
+namespace varnel {
+
 struct VolumeItem {
     std::string Drive;
     std::string VolumeLabel;
@@ -46,3 +48,5 @@ std::string VolumeCaption(const VolumeItem& item);
 
 // Reads the user's decimal separator (LC_NUMERIC); the programs call it once at start-up.
 void InitDecimalSeparator();
+
+}  // namespace varnel

@@ -5,6 +5,8 @@
 #include "engine/format.h"
 #include "engine/target_kind.h"
 
+namespace varnel {
+
 using namespace win;
 
 namespace {
@@ -84,3 +86,5 @@ TFileStream OpenCopyTarget(const std::string& path) {
         }
     }
 }
+
+}  // namespace varnel

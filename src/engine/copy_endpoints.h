@@ -9,6 +9,8 @@
 #include "engine/endpoint_size.h"
 #include "engine/file_stream.h"
 
+namespace varnel {
+
 // While an object lives, the copy opens a pinned name only when it still leads to the file or
 // device it led to when it was measured, and a device only with the same size. Pins are for
 // the thread that made them.
@@ -42,3 +44,5 @@ TFileStream OpenCopySource(const std::string& path);
 // The copy's target, opened for writing: the standard output for kStandardOutputTarget, a
 // named pipe for writing only (so that its reader sees the end when the copy closes it).
 TFileStream OpenCopyTarget(const std::string& path);
+
+}  // namespace varnel

@@ -9,6 +9,8 @@
 #include "engine/read_errors.h"
 #include "engine/window_services.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr std::int32_t kOutputSector = 512;
@@ -325,3 +327,5 @@ CopyResult CopyPasses::Result() const {
     result.bytesWritten = bytesWritten_;
     return result;
 }
+
+}  // namespace varnel

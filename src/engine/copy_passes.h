@@ -15,6 +15,8 @@
 #include "engine/rescue_map.h"
 #include "engine/sector_reader.h"
 
+namespace varnel {
+
 class TGauge;
 class WindowServices;
 
@@ -118,3 +120,5 @@ class CopyPasses {
     std::int64_t bytesWritten_ = 0;
     std::chrono::steady_clock::time_point lastKept_;
 };
+
+}  // namespace varnel

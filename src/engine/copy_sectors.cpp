@@ -17,6 +17,8 @@
 #include "engine/start_text.h"
 #include "engine/window_services.h"
 
+namespace varnel {
+
 namespace {
 
 // Sets the gauge's Progress back to 0 however the copy ends.
@@ -138,3 +140,5 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
     }
     return passes.Result();
 }
+
+}  // namespace varnel

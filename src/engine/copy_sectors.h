@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace varnel {
+
 class WindowServices;
 
 // The source sector sizes a copy cuts to 512 bytes, in the order of the sector-size buttons.
@@ -59,3 +61,5 @@ std::int64_t WholeSourceSectors(std::int64_t sourceSize, std::int32_t sectorSize
 // The number of source bytes one gauge step stands for: 1024, doubled as often as needed for
 // the source size in those units to fit the gauge's signed 32-bit MaxValue.
 std::int64_t GaugeUnit(std::int64_t sourceSize);
+
+}  // namespace varnel

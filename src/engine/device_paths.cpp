@@ -1,5 +1,7 @@
 #include "engine/device_paths.h"
 
+namespace varnel {
+
 namespace {
 
 // The characters from position `first` (counting from 1) on, at most `count` of them; only
@@ -48,3 +50,5 @@ std::string DiskNameToPath(const std::string& diskName, const std::string& devic
 std::string BareDriveToPath(const std::string& bareDrive, const std::string& devicePrefix) {
     return devicePrefix + bareDrive;
 }
+
+}  // namespace varnel

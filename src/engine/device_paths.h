@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace varnel {
+
 // Fills DriveStem with "PhysicalDrive" and DevicePrefix with "\\.\".
 void InitDeviceNames(std::string& driveStem, std::string& devicePrefix);
 
@@ -22,3 +24,5 @@ std::string VolumeLetterOf(const std::string& devicePath);
 // DevicePrefix + disk name; DevicePrefix + bare drive.
 std::string DiskNameToPath(const std::string& diskName, const std::string& devicePrefix);
 std::string BareDriveToPath(const std::string& bareDrive, const std::string& devicePrefix);
+
+}  // namespace varnel

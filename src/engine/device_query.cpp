@@ -4,6 +4,8 @@
 #include "engine/file_stream.h"
 #include "engine/format.h"
 
+namespace varnel {
+
 using namespace win;
 
 void QueryDevice(TFileStream& stream, DWORD code, unsigned char* answer, DWORD size,
@@ -16,3 +18,5 @@ void QueryDevice(TFileStream& stream, DWORD code, unsigned char* answer, DWORD s
                                   SystemErrorText(error).c_str()));
     }
 }
+
+}  // namespace varnel

@@ -3,6 +3,8 @@
 #include "engine/errors.h"
 #include "engine/format.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -72,3 +74,5 @@ void CheckUnmountable(const std::string& target, const win::DeviceFacts& facts) 
         }
     }
 }
+
+}  // namespace varnel

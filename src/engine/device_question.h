@@ -7,6 +7,8 @@
 
 #include "engine/platform/device_facts.h"
 
+namespace varnel {
+
 // A size in the units the question uses, exact in bytes after it: "64.0 MB (67108864 字节)".
 // `bytesWord` names the unit of the exact count ("字节" in the question, "bytes" in errors).
 std::string DeviceSizeText(std::int64_t bytes, const char* bytesWord);
@@ -19,3 +21,5 @@ std::string DeviceQuestion(const std::string& target, const win::DeviceFacts& fa
 // Raises EDeviceError when a file system on the device must never be unmounted: the root file
 // system, swap space in use, the program's own files or the source.
 void CheckUnmountable(const std::string& target, const win::DeviceFacts& facts);
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include "engine/file_stream.h"
 #include "engine/platform/little_endian.h"
 
+namespace varnel {
+
 using namespace win;
 
 namespace {
@@ -66,3 +68,5 @@ std::string MediaTypeText(std::int32_t mediaType) {
     }
     return "Undefined";
 }
+
+}  // namespace varnel

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace varnel {
+
 class TFileStream;
 
 // DiskSize of the disk's geometry, in bytes. Raises EDeviceError when the driver refuses the
@@ -17,3 +19,5 @@ std::int32_t GetDeviceSectorSize(TFileStream& stream);
 // The text for one MediaType value: "Unknown Media Type", "Floppy Disk", "Removable Drive",
 // "Fixed Drive", "Zip / Other" or "Undefined".
 std::string MediaTypeText(std::int32_t mediaType);
+
+}  // namespace varnel

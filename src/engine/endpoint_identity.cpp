@@ -2,6 +2,8 @@
 
 #include "engine/file_stream.h"
 
+namespace varnel {
+
 using namespace win;
 
 std::optional<EndpointIdentity> IdentityOf(const TFileStream& stream) {
@@ -19,3 +21,5 @@ std::optional<EndpointIdentity> IdentityOf(const TFileStream& stream) {
     identity.number = (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     return identity;
 }
+
+}  // namespace varnel

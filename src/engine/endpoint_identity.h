@@ -5,6 +5,8 @@
 
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 class TFileStream;
 
 struct EndpointIdentity {
@@ -16,3 +18,5 @@ struct EndpointIdentity {
 
 // The identity of the open endpoint; nothing when the system tells neither (a pipe).
 std::optional<EndpointIdentity> IdentityOf(const TFileStream& stream);
+
+}  // namespace varnel

@@ -10,6 +10,8 @@
 #include "engine/platform/little_endian.h"
 #include "engine/source_kind.h"
 
+namespace varnel {
+
 using namespace win;
 
 namespace {
@@ -93,3 +95,5 @@ bool IsDeviceEndpoint(const std::string& path) {
     // one): writing it overwrites a device all the same.
     return layer::NamesHostDevice(path);
 }
+
+}  // namespace varnel

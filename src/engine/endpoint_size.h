@@ -7,6 +7,8 @@
 
 #include "engine/endpoint_identity.h"
 
+namespace varnel {
+
 class TFileStream;
 
 enum class EndpointRole { Source, Target };
@@ -39,3 +41,5 @@ std::int64_t SizeOfOpenEndpoint(TFileStream& stream);
 // True when the path names a disk or a volume rather than a file: a device path or one of its
 // short forms, or a file name of the system that names a device directly.
 bool IsDeviceEndpoint(const std::string& path);
+
+}  // namespace varnel

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+namespace varnel {
+
 class Exception : public std::exception {
   public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
@@ -53,3 +55,5 @@ class EReadError : public Exception {
 class EMapError : public Exception {
     using Exception::Exception;
 };
+
+}  // namespace varnel

@@ -4,6 +4,8 @@
 #include "engine/format.h"
 #include "engine/platform/device_claim.h"
 
+namespace varnel {
+
 using namespace win;
 
 namespace {
@@ -130,3 +132,5 @@ bool TFileStream::Flush() {
     }
     return true;
 }
+
+}  // namespace varnel

@@ -7,6 +7,8 @@
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 // Open modes (the mode words of the stream class).
 constexpr std::uint16_t fmOpenReadShared = 0x0040;       // read-only, others may read and write
 constexpr std::uint16_t fmOpenReadWriteShared = 0x0042;  // read-write, others may read and write
@@ -69,3 +71,5 @@ class TFileStream {
 // The system's text for an error code, trailing characters below "!" and full stops cut off,
 // as the open and create errors show it.
 std::string SystemErrorText(win::DWORD errorCode);
+
+}  // namespace varnel

@@ -3,4 +3,8 @@
 
 #include <string>
 
+namespace varnel {
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace varnel

@@ -7,6 +7,8 @@
 #include "engine/errors.h"
 #include "engine/format.h"
 
+namespace varnel {
+
 namespace {
 
 // The bounds are worked out in 64 bits: MaxValue - 1 and MinValue + 1 leave the 32-bit range
@@ -60,3 +62,5 @@ void TGauge::Changed() {
         OnChange();
     }
 }
+
+}  // namespace varnel

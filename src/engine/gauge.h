@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace varnel {
+
 class TGauge {
   public:
     std::int32_t MinValue() const { return minValue_; }
@@ -36,3 +38,5 @@ class TGauge {
     std::int32_t maxValue_ = 100;
     std::int32_t progress_ = 0;
 };
+
+}  // namespace varnel

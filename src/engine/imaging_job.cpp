@@ -16,6 +16,8 @@
 #include "engine/target_kind.h"
 #include "engine/window_services.h"
 
+namespace varnel {
+
 namespace {
 
 // Locks the window's controls for the job and unlocks them however the job ends.
@@ -214,3 +216,5 @@ std::string StoppedMessage(const CopyResult& result, const std::string& target) 
                   static_cast<long long>(result.bytesWritten), target.c_str()) +
            UnreadableLine(result);
 }
+
+}  // namespace varnel

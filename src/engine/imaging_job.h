@@ -6,6 +6,8 @@
 
 #include "engine/copy_sectors.h"
 
+namespace varnel {
+
 class WindowServices;
 
 struct JobOutcome {
@@ -37,3 +39,5 @@ std::string CompletionMessage(const CopyResult& result);
 // The ending of a stopped copy: where in the source it stopped and how many bytes the target
 // (named by `target`) received, with the same line about unreadable sectors.
 std::string StoppedMessage(const CopyResult& result, const std::string& target);
+
+}  // namespace varnel

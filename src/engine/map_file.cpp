@@ -8,6 +8,8 @@
 #include "engine/file_stream.h"
 #include "engine/format.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr const char* kHeading =
@@ -175,3 +177,5 @@ void WriteMapFile(const std::string& mapPath, const std::string& text) {
                                SystemErrorText(win::GetLastError()).c_str()));
     }
 }
+
+}  // namespace varnel

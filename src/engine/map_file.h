@@ -19,6 +19,8 @@
 
 #include "engine/rescue_map.h"
 
+namespace varnel {
+
 // What a map belongs to.
 struct MapIdentity {
     std::string source;  // full paths
@@ -46,3 +48,5 @@ std::optional<std::string> ReadMapFile(const std::string& mapPath);
 // Replaces the map file by `text` as a whole: a crash leaves the old map or the new one, never
 // half of one. Raises EMapError when it cannot be written.
 void WriteMapFile(const std::string& mapPath, const std::string& text);
+
+}  // namespace varnel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace varnel {
+
 namespace {
 
 // Sectors per block: 16 chunks of 512 sectors, a few MiB, and a multiple of 8 × 512 sectors,
@@ -133,3 +135,5 @@ ReadAhead::Taken ReadAhead::Take(std::int64_t first, std::int64_t count, std::in
         changed_.wait(lock, [this] { return filled_ > 0; });
     }
 }
+
+}  // namespace varnel

@@ -15,6 +15,8 @@
 #include "engine/file_stream.h"
 #include "engine/platform/aligned_buffer.h"
 
+namespace varnel {
+
 class ReadAhead {
   public:
     // Reads `source` from `startOffset` in sectors of `sectorSize` bytes; `sectors` whole
@@ -86,3 +88,5 @@ class ReadAhead {
     std::int64_t failedEnd_ = 0;
     std::thread reader_;
 };
+
+}  // namespace varnel

@@ -1,5 +1,7 @@
 #include "engine/read_errors.h"
 
+namespace varnel {
+
 bool IsMediaError(win::DWORD error) {
     switch (error) {
         case win::ERROR_CRC:
@@ -11,3 +13,5 @@ bool IsMediaError(win::DWORD error) {
             return false;
     }
 }
+
+}  // namespace varnel

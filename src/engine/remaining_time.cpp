@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace varnel {
+
 std::string FormatMinutesSeconds(std::int32_t seconds) {
     return std::to_string(seconds / 60) + " : " + std::to_string(seconds % 60);
 }
@@ -24,3 +26,5 @@ std::optional<std::string> RemainingTimeText(std::int32_t tickCount, std::int32_
                                  std::numeric_limits<std::int32_t>::max());
     return "剩余时间: " + FormatMinutesSeconds(static_cast<std::int32_t>(clamped));
 }
+
+}  // namespace varnel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace varnel {
+
 RescueMap::RescueMap(std::int64_t sectors) : sectors_(std::max<std::int64_t>(sectors, 0)) {
     if (sectors_ > 0) {
         runs_[0] = SectorState::NotTried;
@@ -87,3 +89,5 @@ std::int64_t RescueMap::FirstPending() const {
     }
     return sectors_;
 }
+
+}  // namespace varnel

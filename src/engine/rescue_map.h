@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 
+namespace varnel {
+
 // The state of one run of source sectors.
 enum class SectorState : char {
     NotTried = '?',    // not read yet
@@ -62,3 +64,5 @@ class RescueMap {
     std::int64_t sectors_;
     std::map<std::int64_t, SectorState> runs_;  // run start -> state; a run lasts to the next
 };
+
+}  // namespace varnel

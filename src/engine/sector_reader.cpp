@@ -8,6 +8,8 @@
 #include "engine/format.h"
 #include "engine/read_errors.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr std::int32_t kOutputSector = 512;
@@ -137,3 +139,5 @@ SectorReader::Result SectorReader::ReadDeviceSector(std::int64_t index) {
     buffered_ = result;
     return result;
 }
+
+}  // namespace varnel

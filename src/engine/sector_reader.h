@@ -8,6 +8,8 @@
 #include "engine/file_stream.h"
 #include "engine/platform/aligned_buffer.h"
 
+namespace varnel {
+
 // Reads the first 512 bytes of one source sector at a time, each part up to `attempts` times.
 // A disk or volume is read past the system's cache, one device sector at a time, so that one
 // bad device sector costs exactly the bytes it holds: through the cache a failing sector fails
@@ -60,3 +62,5 @@ class SectorReader {
 // Raises EReadError for a source that ended at `position`, before its measured `size`.
 [[noreturn]] void RaiseSourceEnded(const TFileStream& source, std::int64_t position,
                                    std::int64_t size);
+
+}  // namespace varnel

@@ -4,6 +4,8 @@
 #include "engine/file_stream.h"
 #include "engine/format.h"
 
+namespace varnel {
+
 using namespace win;
 
 namespace {
@@ -30,3 +32,5 @@ void CheckSourceKind(const TFileStream& source) {
                                  GetFullPathNameA(source.FileName()).c_str(), what));
     }
 }
+
+}  // namespace varnel

@@ -10,6 +10,8 @@
 #include "engine/format.h"
 #include "engine/target_kind.h"
 
+namespace varnel {
+
 using namespace win;
 
 namespace {
@@ -71,3 +73,5 @@ void CheckTargetIsNotSource(const std::string& sourcePath, const std::string& ta
         }
     }
 }
+
+}  // namespace varnel

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace varnel {
+
 // The root of the kernel's device tree on a running system.
 inline constexpr const char* kSystemDeviceTree = "/sys";
 
@@ -14,3 +16,5 @@ inline constexpr const char* kSystemDeviceTree = "/sys";
 // checked for the file or device it goes to.
 void CheckTargetIsNotSource(const std::string& sourcePath, const std::string& targetPath,
                             const std::string& deviceTree = kSystemDeviceTree);
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include "engine/errors.h"
 #include "engine/format.h"
 
+namespace varnel {
+
 namespace {
 
 int DigitValue(char c, int base) {
@@ -77,3 +79,5 @@ void CheckStartOffset(std::int64_t startOffset) {
             Format("Start offset %lld is negative", static_cast<long long>(startOffset)));
     }
 }
+
+}  // namespace varnel

@@ -4,6 +4,8 @@
 #include "engine/errors.h"
 #include "engine/file_stream.h"
 
+namespace varnel {
+
 using namespace win;
 
 TargetKind TargetKindOf(const std::string& path) {
@@ -28,3 +30,5 @@ TargetKind TargetKindOf(const std::string& path) {
         return TargetKind::File;
     }
 }
+
+}  // namespace varnel

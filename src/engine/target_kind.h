@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace varnel {
+
 // The target name that stands for the standard output.
 inline constexpr const char* kStandardOutputTarget = "-";
 // The name the standard output goes by in messages.
@@ -24,3 +26,5 @@ TargetKind TargetKindOf(const std::string& path);
 inline bool IsStreamTarget(TargetKind kind) {
     return kind == TargetKind::Pipe || kind == TargetKind::StandardOutput;
 }
+
+}  // namespace varnel

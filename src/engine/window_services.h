@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace varnel {
+
 class TGauge;
 
 // The window's inputs of one job, read when Start is pressed.
@@ -57,3 +59,5 @@ class WindowServices {
     // offset; the console uses it for its progress line. The window needs nothing here.
     virtual void CopyProgress(std::int64_t /*bytesDone*/, std::int64_t /*bytesTotal*/) {}
 };
+
+}  // namespace varnel

@@ -36,6 +36,8 @@
 #include "ui/window_look.h"
 #include "ui/window_placement.h"
 
+namespace varnel {
+
 namespace {
 
 QString Text(const char* utf8) {
@@ -49,7 +51,7 @@ void Guarded(Handler&& handler) {
     try {
         handler();
     } catch (...) {
-        varnel::ShowCurrentException();
+        ShowCurrentException();
     }
 }
 
@@ -70,7 +72,7 @@ std::string FileNameOf(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QString FieldText(const varnel::EndpointChoice& choice) {
+QString FieldText(const EndpointChoice& choice) {
     return QFile::decodeName(QByteArray::fromStdString(choice.fieldText));
 }
 
@@ -112,14 +114,14 @@ TForm1::TForm1(QWidget* parent)
                               Qt::WindowCloseButtonHint),
       RunFileDialog(RunDialogModally) {
     setObjectName(QStringLiteral("Form1"));
-    setFont(varnel::WindowFont());
+    setFont(WindowFont());
     CreateComponents();
     CreateMenus();
     CreateDialogs();
     SetTabOrder();
     // The client area below the menu bar is fixed; the window cannot be resized or maximised.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    varnel::PlaceOnScreen(*this, QPoint(533, 346));
+    PlaceOnScreen(*this, QPoint(533, 346));
     FormCreate();
 }
 
@@ -154,10 +156,10 @@ void TForm1::CreateComponents() {
     RzStatusBar1 = Place(new QFrame(client), "RzStatusBar1", 0, 325, 457, 19);
     RzStatusBar1->setFocusPolicy(Qt::NoFocus);
     EsTime = Place(new QLabel(RzStatusBar1), "EsTime", 0, 0, 121, 19);
-    RzStatusPane2 = Place(new QLabel(Text(varnel::kMakerNotice), RzStatusBar1), "RzStatusPane2",
-                          121, 0, 336, 19);
+    RzStatusPane2 =
+        Place(new QLabel(Text(kMakerNotice), RzStatusBar1), "RzStatusPane2", 121, 0, 336, 19);
 
-    gg = Place(new varnel::GaugeWidget(gauge_, client), "gg", 24, 280, 409, 25);
+    gg = Place(new GaugeWidget(gauge_, client), "gg", 24, 280, 409, 25);
     Label2 = Place(new QLabel(Text("数据目标:"), client), "Label2", 24, 155, 113, 13);
     Edit2 = Place(new QLineEdit(client), "Edit2", 88, 152, 337, 20);
 
@@ -267,8 +269,8 @@ void TForm1::SetTabOrder() {
 
 void TForm1::FormCreate() {
     InitDeviceNames(DriveStem, DevicePrefix);
-    QApplication::setApplicationDisplayName(Text(varnel::kApplicationTitle));
-    setWindowTitle(Text(varnel::kApplicationTitle));
+    QApplication::setApplicationDisplayName(Text(kApplicationTitle));
+    setWindowTitle(Text(kApplicationTitle));
     SecradioButtons->button(0)->setChecked(true);
     Button1->setFocus();
 }
@@ -279,8 +281,8 @@ void TForm1::Button1Click() {
     }
     jobRunning_ = true;
     {
-        const varnel::FocusKeeper focus;
-        Guarded([this] { varnel::RunStartJob(*this, DriveStem, DevicePrefix, TargetPath); });
+        const FocusKeeper focus;
+        Guarded([this] { RunStartJob(*this, DriveStem, DevicePrefix, TargetPath); });
     }
     jobRunning_ = false;
     if (endRequested_) {
@@ -298,11 +300,11 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button3Click() {
-    varnel::OpenMakerPage();
+    OpenMakerPage();
 }
 
 void TForm1::About1Click() {
-    varnel::OpenMakerPage();
+    OpenMakerPage();
 }
 
 void TForm1::Close1Click() {
@@ -435,14 +437,14 @@ void TForm1::SourceItemClick(QAction* sender) {
     if (sender == nullptr) {
         return;
     }
-    const std::optional<varnel::EndpointChoice> choice =
-        varnel::ChooseMenuItem(MenuSide::Source, sender->objectName().toStdString(), DriveStem,
-                               DevicePrefix, [this]() -> std::optional<std::string> {
-                                   if (const std::optional<QString> file = RunFileDialog(*od)) {
-                                       return FileNameOf(*file);
-                                   }
-                                   return std::nullopt;
-                               });
+    const std::optional<EndpointChoice> choice =
+        ChooseMenuItem(MenuSide::Source, sender->objectName().toStdString(), DriveStem,
+                       DevicePrefix, [this]() -> std::optional<std::string> {
+                           if (const std::optional<QString> file = RunFileDialog(*od)) {
+                               return FileNameOf(*file);
+                           }
+                           return std::nullopt;
+                       });
     if (choice) {
         SourcePath = choice->path;
         Edit1->setText(FieldText(*choice));
@@ -453,15 +455,15 @@ void TForm1::TargetItemClick(QAction* sender) {
     if (sender == nullptr) {
         return;
     }
-    const std::optional<varnel::EndpointChoice> choice =
-        varnel::ChooseMenuItem(MenuSide::Target, sender->objectName().toStdString(), DriveStem,
-                               DevicePrefix, [this]() -> std::optional<std::string> {
-                                   if (const std::optional<QString> file = RunFileDialog(*sd)) {
-                                       sd->selectFile(*file);  // offered again next time
-                                       return FileNameOf(*file);
-                                   }
-                                   return std::nullopt;
-                               });
+    const std::optional<EndpointChoice> choice =
+        ChooseMenuItem(MenuSide::Target, sender->objectName().toStdString(), DriveStem,
+                       DevicePrefix, [this]() -> std::optional<std::string> {
+                           if (const std::optional<QString> file = RunFileDialog(*sd)) {
+                               sd->selectFile(*file);  // offered again next time
+                               return FileNameOf(*file);
+                           }
+                           return std::nullopt;
+                       });
     if (choice) {
         TargetPath = choice->path;
         Edit2->setText(FieldText(*choice));
@@ -470,7 +472,7 @@ void TForm1::TargetItemClick(QAction* sender) {
 }
 
 void TForm1::Timer1Timer() {
-    if (const std::optional<std::string> text = varnel::TimerTick(TickCount, gauge_)) {
+    if (const std::optional<std::string> text = TimerTick(TickCount, gauge_)) {
         EsTime->setText(QString::fromStdString(*text));
     }
 }
@@ -512,7 +514,7 @@ void TForm1::ProcessMessages() {
 }
 
 int TForm1::RunBox(QMessageBox& box) {
-    const varnel::FocusKeeper focus;
+    const FocusKeeper focus;
     const QPointer<QMessageBox> previous = openBox_;
     openBox_ = &box;
     if (endRequested_) {
@@ -524,11 +526,13 @@ int TForm1::RunBox(QMessageBox& box) {
 }
 
 void TForm1::ShowMessage(const std::string& text) {
-    const std::unique_ptr<QMessageBox> box = varnel::MakeMessageBox(text);
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(text);
     RunBox(*box);
 }
 
 bool TForm1::AskYesNo(const std::string& text) {
-    const std::unique_ptr<QMessageBox> box = varnel::MakeQuestionBox(text);
+    const std::unique_ptr<QMessageBox> box = MakeQuestionBox(text);
     return RunBox(*box) == QMessageBox::Yes;
 }
+
+}  // namespace varnel

@@ -28,8 +28,8 @@ class QPushButton;
 class QTimer;
 
 namespace varnel {
+
 class GaugeWidget;
-}
 
 class TForm1 : public QMainWindow, public WindowServices {
     Q_OBJECT
@@ -69,7 +69,7 @@ class TForm1 : public QMainWindow, public WindowServices {
     QFrame* RzStatusBar1 = nullptr;
     QLabel* EsTime = nullptr;
     QLabel* RzStatusPane2 = nullptr;
-    varnel::GaugeWidget* gg = nullptr;
+    GaugeWidget* gg = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -137,3 +137,5 @@ class TForm1 : public QMainWindow, public WindowServices {
     bool endRequested_ = false;
     QPointer<QMessageBox> openBox_;
 };
+
+}  // namespace varnel

@@ -8,6 +8,8 @@
 #include "support/image_files.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using cli_test::RunImage;

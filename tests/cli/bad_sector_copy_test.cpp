@@ -17,6 +17,8 @@
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using namespace cli_test;

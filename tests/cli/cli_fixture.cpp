@@ -4,7 +4,9 @@
 #include <memory>
 #include <sstream>
 
-namespace cli_test {
+using namespace varnel;
+
+namespace varnel::cli_test {
 
 CommandRun RunImage(const std::vector<std::string>& args, const ConsoleEnvironment& environment) {
     std::ostringstream out;
@@ -43,4 +45,4 @@ ConsoleEnvironment SignalAfterFirstChunk(int signal) {
 }
 #endif
 
-}  // namespace cli_test
+}  // namespace varnel::cli_test

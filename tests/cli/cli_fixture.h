@@ -11,7 +11,7 @@
 #include "cli/image_command.h"
 #include "support/image_files.h"
 
-namespace cli_test {
+namespace varnel::cli_test {
 
 struct CommandRun {
     int status = -1;
@@ -46,4 +46,4 @@ class ScopedTestHandler {
 };
 #endif
 
-}  // namespace cli_test
+}  // namespace varnel::cli_test

@@ -14,6 +14,8 @@
 #include "support/scoped_pipe.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using namespace cli_test;

@@ -8,6 +8,8 @@
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using namespace cli_test;

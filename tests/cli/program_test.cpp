@@ -17,6 +17,8 @@
 #include "support/image_files.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using namespace cli_test;

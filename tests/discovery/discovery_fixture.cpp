@@ -5,7 +5,9 @@
 
 #include "support/run_command.h"
 
-namespace discovery_test {
+using namespace varnel;
+
+namespace varnel::discovery_test {
 
 bool MakeFileSystemImage(const std::string& path, std::int64_t bytes,
                          std::vector<std::string> mkfs) {
@@ -33,4 +35,4 @@ win::VolumeEntry Volume(char letter, const std::string& node, win::UINT driveTyp
     return volume;
 }
 
-}  // namespace discovery_test
+}  // namespace varnel::discovery_test

@@ -7,7 +7,7 @@
 
 #include "engine/platform/device_map.h"
 
-namespace discovery_test {
+namespace varnel::discovery_test {
 
 // Makes a sparse file of `bytes` and runs the tool `mkfs` (such as {"mkfs.vfat", "-n", "DATA"})
 // on it, the file's path appended; false when the tool failed or is missing.
@@ -18,4 +18,4 @@ bool MakeFileSystemImage(const std::string& path, std::int64_t bytes,
 win::VolumeEntry Volume(char letter, const std::string& node, win::UINT driveType,
                         std::int32_t diskNumber, const std::string& mountPoint = "");
 
-}  // namespace discovery_test
+}  // namespace varnel::discovery_test

@@ -16,6 +16,8 @@
 #include "support/run_command.h"
 #include "support/scoped_device_map.h"
 
+using namespace varnel;
+
 namespace {
 
 constexpr std::int64_t kSectorBytes = 512;

@@ -13,6 +13,8 @@
 #endif
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using Kind = MenuEntry::Kind;

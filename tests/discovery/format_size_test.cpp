@@ -14,6 +14,8 @@
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 struct SizeCase {

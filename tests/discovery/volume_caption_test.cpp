@@ -4,6 +4,8 @@
 #include "discovery/nt_volume_list.h"
 #include "support/scoped_device_map.h"
 
+using namespace varnel;
+
 namespace {
 
 // The facts of a letter with no volume, as a start for fixed facts.

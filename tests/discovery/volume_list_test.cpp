@@ -12,6 +12,8 @@
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using discovery_test::Volume;

@@ -9,6 +9,8 @@
 
 #include "engine/errors.h"
 
+using namespace varnel;
+
 namespace {
 
 win::MountedFileSystem Mounted(const std::string& device, const std::string& mountPoint,

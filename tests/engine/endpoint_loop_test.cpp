@@ -9,6 +9,8 @@
 #include "support/loop_device.h"
 #include "support/scoped_device_map.h"
 
+using namespace varnel;
+
 namespace {
 
 constexpr std::int64_t kDiskBytes = 48 << 20;

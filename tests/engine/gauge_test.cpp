@@ -8,6 +8,8 @@
 #include "engine/errors.h"
 #include "engine/gauge.h"
 
+using namespace varnel;
+
 namespace {
 
 struct RangeCase {

@@ -15,6 +15,8 @@
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 constexpr const char* kDisk0 = "\\\\.\\PhysicalDrive0";

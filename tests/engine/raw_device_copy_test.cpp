@@ -16,6 +16,8 @@
 #include "support/scoped_fault_plan.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 constexpr const char* kDisk0 = R"(\\.\PhysicalDrive0)";

@@ -7,6 +7,8 @@
 
 #include "engine/remaining_time.h"
 
+using namespace varnel;
+
 namespace {
 
 TEST(FormatMinutesSeconds, MinutesWithoutHours) {

@@ -7,6 +7,8 @@
 #include "engine/map_file.h"
 #include "engine/rescue_map.h"
 
+using namespace varnel;
+
 namespace {
 
 // The runs of a map as text: "first+count state" for each, e.g. "0+4+ 4+2- 6+4?".

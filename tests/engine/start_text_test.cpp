@@ -8,6 +8,8 @@
 #include "engine/errors.h"
 #include "engine/start_text.h"
 
+using namespace varnel;
+
 namespace {
 
 TEST(StrToInt64, ConvertsOrRefuses) {

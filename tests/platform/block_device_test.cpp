@@ -11,6 +11,8 @@
 #include "support/scoped_device_map.h"
 #include "support/scoped_handle.h"
 
+using namespace varnel;
+
 using namespace win;
 
 namespace {

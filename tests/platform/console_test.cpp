@@ -13,6 +13,8 @@
 #include "engine/platform/winapi.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 using namespace win;
 
 namespace {

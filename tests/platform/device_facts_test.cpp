@@ -13,6 +13,8 @@
 #include "support/device_folders.h"
 #include "support/scoped_device_map.h"
 
+using namespace varnel;
+
 using namespace win;
 
 namespace {

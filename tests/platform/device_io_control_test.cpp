@@ -11,6 +11,8 @@
 #include "support/scoped_handle.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 using namespace win;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "support/image_files.h"
 
+using namespace varnel;
+
 namespace {
 
 using win::BOOL;

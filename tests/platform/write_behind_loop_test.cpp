@@ -13,6 +13,8 @@
 #include "support/loop_device.h"
 #include "support/scoped_handle.h"
 
+using namespace varnel;
+
 using namespace win;
 using linux_backend::WriteBehind;
 

@@ -18,6 +18,8 @@
 #include "support/scoped_handle.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 using namespace win;
 using linux_backend::WriteBehind;
 

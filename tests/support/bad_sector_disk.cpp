@@ -20,6 +20,8 @@
 
 extern char** environ;
 
+namespace varnel {
+
 namespace {
 
 #ifdef VARNEL_BAD_SECTOR_FS
@@ -254,3 +256,5 @@ void BadSectorDisk::Teardown() {
     }
     StopServer();
 }
+
+}  // namespace varnel

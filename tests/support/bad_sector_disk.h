@@ -29,10 +29,12 @@
 
 #include "support/temp_dir.h"
 
-#define SKIP_WITHOUT_BAD_SECTOR_DISK()                   \
-    if (!BadSectorDisk::Available()) {                   \
-        GTEST_SKIP() << BadSectorDisk::WhyUnavailable(); \
+#define SKIP_WITHOUT_BAD_SECTOR_DISK()                           \
+    if (!varnel::BadSectorDisk::Available()) {                   \
+        GTEST_SKIP() << varnel::BadSectorDisk::WhyUnavailable(); \
     }
+
+namespace varnel {
 
 struct BadRange {
     std::int64_t start = 0;
@@ -96,3 +98,5 @@ class BadSectorDisk {
     std::vector<BadRange> bad_;
     std::vector<DiscardRange> discarded_;
 };
+
+}  // namespace varnel

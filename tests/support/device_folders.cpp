@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace varnel {
+
 namespace fs = std::filesystem;
 
 DeviceFolders::DeviceFolders() {
@@ -84,3 +86,5 @@ void DeviceFolders::Put(const std::string& path, const std::string& text) const 
 void DeviceFolders::Append(const std::string& path, const std::string& line) const {
     std::ofstream(dir_.File(path), std::ios::app) << line << "\n";
 }
+
+}  // namespace varnel

@@ -11,6 +11,8 @@
 #include "engine/platform/device_map.h"
 #include "support/temp_dir.h"
 
+namespace varnel {
+
 class DeviceFolders {
   public:
     DeviceFolders();
@@ -44,3 +46,5 @@ class DeviceFolders {
     TempDir dir_;
     int mounts_ = 0;
 };
+
+}  // namespace varnel

@@ -1,5 +1,7 @@
 #include "support/fake_window.h"
 
+namespace varnel {
+
 FakeWindow::FakeWindow() {
     gauge_.OnChange = [this] {
         gaugeLog.push_back({gauge_.MinValue(), gauge_.MaxValue(), gauge_.Progress()});
@@ -57,3 +59,5 @@ bool FakeWindow::AskYesNo(const std::string& text) {
 void FakeWindow::CopyProgress(std::int64_t bytesDone, std::int64_t bytesTotal) {
     progressReports.emplace_back(bytesDone, bytesTotal);
 }
+
+}  // namespace varnel

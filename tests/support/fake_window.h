@@ -12,6 +12,8 @@
 #include "engine/gauge.h"
 #include "engine/window_services.h"
 
+namespace varnel {
+
 class FakeWindow : public WindowServices {
   public:
     struct GaugeState {
@@ -62,3 +64,5 @@ class FakeWindow : public WindowServices {
   private:
     TGauge gauge_;
 };
+
+}  // namespace varnel

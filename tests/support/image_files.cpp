@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace varnel {
+
 std::string Pattern(std::size_t n, std::uint32_t seed) {
     std::string bytes(n, '\0');
     std::uint32_t state = seed * 2654435761u + 1;
@@ -40,3 +42,5 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
     return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
                                        << " were expected; the first difference is at byte " << at;
 }
+
+}  // namespace varnel

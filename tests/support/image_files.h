@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace varnel {
+
 // n bytes of a pseudo-random sequence: no two sectors alike, so a shifted or repeated sector
 // shows up in a comparison.
 std::string Pattern(std::size_t n, std::uint32_t seed = 1);
@@ -20,3 +22,5 @@ std::string ExpectedTarget(const std::string& source, std::int64_t start, std::i
 
 // Equal bytes; otherwise the sizes and the first offset that differs (not the bytes).
 testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+
+}  // namespace varnel

@@ -12,6 +12,8 @@
 
 #include "support/run_command.h"
 
+namespace varnel {
+
 namespace {
 
 bool Succeeds(const std::vector<std::string>& argv, const std::string& input = "") {
@@ -160,3 +162,5 @@ std::string LoopDevice::Name() const {
 std::string LoopDevice::PartitionNode(int number) const {
     return node_ + "p" + std::to_string(number);
 }
+
+}  // namespace varnel

@@ -13,6 +13,8 @@
 
 #include "support/temp_dir.h"
 
+namespace varnel {
+
 struct LoopDeviceOptions {
     std::int64_t sizeBytes = 32 << 20;
     // An sfdisk script for the partition table; empty for none.
@@ -58,3 +60,5 @@ class LoopDevice {
     std::string node_;
     std::string mountPoint_;
 };
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace varnel {
+
 namespace {
 
 // Sets or clears the immutable mark; false when the file system does not take it.
@@ -44,3 +46,5 @@ ReadOnlyFile::~ReadOnlyFile() {
     }
     ::chmod(path_.c_str(), 0644);
 }
+
+}  // namespace varnel

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace varnel {
+
 class ReadOnlyFile {
   public:
     explicit ReadOnlyFile(std::string path);
@@ -20,3 +22,5 @@ class ReadOnlyFile {
     bool immutable_ = false;
     bool effective_ = false;
 };
+
+}  // namespace varnel

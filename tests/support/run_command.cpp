@@ -9,6 +9,8 @@
 
 extern char** environ;
 
+namespace varnel {
+
 namespace {
 
 // Closes a pipe end once when it goes.
@@ -71,3 +73,5 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     }
     return result;
 }
+
+}  // namespace varnel

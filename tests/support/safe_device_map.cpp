@@ -8,6 +8,8 @@
 
 #include "engine/platform/system_device_map.h"
 
+namespace varnel {
+
 win::DeviceMap LoopOnly(const win::DeviceMap& system) {
     win::DeviceMap map;
     std::map<std::int32_t, std::int32_t> newNumber;
@@ -49,3 +51,5 @@ const bool installedAtStart = [] {
 }();
 
 }  // namespace
+
+}  // namespace varnel

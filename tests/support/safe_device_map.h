@@ -7,9 +7,13 @@
 
 #include "engine/platform/device_map.h"
 
+namespace varnel {
+
 // The system's map cut down to the disks named loop* and the volumes on /dev/loop* nodes;
 // volumes keep their letters, disk numbers follow the cut-down disk list.
 win::DeviceMap LoopOnly(const win::DeviceMap& system);
 
 // Installs a source that gives LoopOnly of the system's map, built anew on every query.
 void InstallLoopOnlyDeviceMap();
+
+}  // namespace varnel

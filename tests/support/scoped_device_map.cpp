@@ -1,5 +1,7 @@
 #include "support/scoped_device_map.h"
 
+namespace varnel {
+
 ScopedDeviceMap::ScopedDeviceMap(win::DeviceMap map)
     : ScopedDeviceMap(win::DeviceMapSource([map = std::move(map)] { return map; })) {}
 
@@ -34,3 +36,5 @@ win::DeviceMap DisksWithVolume(const std::vector<std::string>& nodes, char lette
     map.volumes.push_back(volume);
     return map;
 }
+
+}  // namespace varnel

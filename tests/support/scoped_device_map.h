@@ -4,6 +4,8 @@
 
 #include "engine/platform/device_map.h"
 
+namespace varnel {
+
 class ScopedDeviceMap {
   public:
     explicit ScopedDeviceMap(win::DeviceMap map);
@@ -22,3 +24,5 @@ win::DeviceMap DisksOnly(const std::vector<std::string>& nodes);
 // PhysicalDrive0.
 win::DeviceMap DisksWithVolume(const std::vector<std::string>& nodes, char letter,
                                const std::string& volumeNode, const std::string& mountPoint = "");
+
+}  // namespace varnel

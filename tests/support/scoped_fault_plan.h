@@ -6,6 +6,8 @@
 
 #include "engine/platform/fault_plan.h"
 
+namespace varnel {
+
 class ScopedFaultPlan {
   public:
     explicit ScopedFaultPlan(win::FaultPlan plan) { win::SetFaultPlan(std::move(plan)); }
@@ -13,3 +15,5 @@ class ScopedFaultPlan {
     ScopedFaultPlan(const ScopedFaultPlan&) = delete;
     ScopedFaultPlan& operator=(const ScopedFaultPlan&) = delete;
 };
+
+}  // namespace varnel

@@ -7,6 +7,8 @@
 #include "engine/platform/unique_handle.h"
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 // A handle of the layer that a test opened, closed when it goes.
 using ScopedHandle = win::UniqueHandle;
 
@@ -30,3 +32,5 @@ inline win::HANDLE OpenClaimed(const std::string& path) {
     win::SetLastError(error);
     return win::INVALID_HANDLE_VALUE;
 }
+
+}  // namespace varnel

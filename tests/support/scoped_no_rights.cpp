@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace varnel {
+
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -31,3 +33,5 @@ ScopedNoRights::~ScopedNoRights() {
         ::chmod(path.c_str(), 0600);
     }
 }
+
+}  // namespace varnel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace varnel {
+
 class ScopedNoRights {
   public:
     explicit ScopedNoRights(std::vector<std::string> paths);
@@ -18,3 +20,5 @@ class ScopedNoRights {
     std::vector<std::string> paths_;
     bool wasRoot_ = false;
 };
+
+}  // namespace varnel

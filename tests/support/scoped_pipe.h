@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace varnel {
+
 class ScopedPipe {
   public:
     ScopedPipe() {
@@ -28,3 +30,5 @@ class ScopedPipe {
   private:
     int ends_[2];
 };
+
+}  // namespace varnel

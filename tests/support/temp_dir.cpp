@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+namespace varnel {
+
 TempDir::TempDir() {
 #ifdef _WIN32
     // The user's temporary folder; a name that is not taken yet.
@@ -59,3 +61,5 @@ std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace varnel {
+
 class TempDir {
   public:
     TempDir();
@@ -37,3 +39,5 @@ class ScopedCurrentDir {
   private:
     std::filesystem::path previous_ = std::filesystem::current_path();
 };
+
+}  // namespace varnel

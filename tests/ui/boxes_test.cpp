@@ -18,6 +18,8 @@
 #include "ui/message_boxes.h"
 #include "ui_test_registry.h"
 
+using namespace varnel;
+
 namespace {
 
 // An object whose event handler fails.

@@ -21,6 +21,8 @@
 #include "ui/Unit1.h"
 #include "ui_test_registry.h"
 
+using namespace varnel;
+
 namespace {
 
 QStringList NamesOf(const QMenu& menu) {

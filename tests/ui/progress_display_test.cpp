@@ -13,6 +13,8 @@
 #include "ui/gauge_widget.h"
 #include "ui_test_registry.h"
 
+using namespace varnel;
+
 namespace {
 
 // How many pixels of a row near the gauge's top edge (clear of the centred text) differ from

@@ -6,6 +6,8 @@
 #include "engine/platform/winapi.h"
 #include "support/image_files.h"
 
+namespace varnel {
+
 namespace {
 
 win::DeviceMap FolderDevices(const TempDir& dir) {
@@ -30,7 +32,7 @@ QString TestDevices::Path(const QString& name) const {
 }
 
 QByteArray TestDevices::Pattern(std::int64_t size) {
-    return QByteArray::fromStdString(::Pattern(static_cast<std::size_t>(size)));
+    return QByteArray::fromStdString(varnel::Pattern(static_cast<std::size_t>(size)));
 }
 
 void TestDevices::WriteFile(const QString& path, const QByteArray& bytes) {
@@ -44,3 +46,5 @@ void TestDevices::WriteFile(const QString& path, const QByteArray& bytes) {
 QByteArray TestDevices::ReadFile(const QString& path) {
     return QByteArray::fromStdString(ReadWholeFile(path.toStdString()));
 }
+
+}  // namespace varnel

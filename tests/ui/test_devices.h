@@ -10,6 +10,8 @@
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 
+namespace varnel {
+
 class TestDevices {
   public:
     TestDevices();
@@ -29,3 +31,5 @@ class TestDevices {
     TempDir dir_;
     ScopedDeviceMap map_;
 };
+
+}  // namespace varnel

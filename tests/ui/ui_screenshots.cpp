@@ -19,6 +19,8 @@
 #include "ui/message_boxes.h"
 #include "ui/varnel_application.h"
 
+using namespace varnel;
+
 namespace {
 
 // The window with its title bar drawn by hand, so the picture does not depend on a window

@@ -10,6 +10,8 @@
 #include "ui/varnel_application.h"
 #include "ui_test_registry.h"
 
+using namespace varnel;
+
 std::vector<UiTestFactory>& UiTests() {
     static std::vector<UiTestFactory> tests;
     return tests;

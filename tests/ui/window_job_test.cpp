@@ -21,6 +21,8 @@
 #include "ui/gauge_widget.h"
 #include "ui_test_registry.h"
 
+using namespace varnel;
+
 namespace {
 
 const QString kTitle = QString::fromUtf8("Varnel工控机系统备份软件 10.6");

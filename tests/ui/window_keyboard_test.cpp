@@ -11,6 +11,8 @@
 #include "ui/Unit1.h"
 #include "ui_test_registry.h"
 
+using namespace varnel;
+
 namespace {
 
 void ShowActive(TForm1& form) {

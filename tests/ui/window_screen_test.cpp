@@ -13,6 +13,8 @@
 #include "ui/window_placement.h"
 #include "ui_test_registry.h"
 
+using namespace varnel;
+
 class WindowScreenTest : public QObject {
     Q_OBJECT
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+namespace varnel {
+
 namespace {
 
 thread_local BoxAnswerer* current = nullptr;
@@ -69,6 +71,12 @@ std::vector<std::string> BoxAnswerer::Texts() const {
 
 LRESULT CALLBACK BoxAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam) {
     const auto window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && current != nullptr && current->pending_ != nullptr &&
+        !IsWindow(current->pending_)) {
+        // The last box answered itself before its loop let it be read: a box that activates
+        // now is another one.
+        current->pending_ = nullptr;
+    }
     if (code == HCBT_ACTIVATE && current != nullptr && current->pending_ == nullptr &&
         ClassOf(window) == "#32770") {
         ++current->appeared;
@@ -105,3 +113,5 @@ void CALLBACK BoxAnswerer::Answer(HWND, UINT, UINT_PTR timer, DWORD) {
                      reinterpret_cast<LPARAM>(GetDlgItem(window, answer)));
     }
 }
+
+}  // namespace varnel

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace varnel {
+
 struct SeenBox {
     std::string title;
     std::string text;
@@ -51,3 +53,5 @@ class BoxAnswerer {
     BoxAnswerer* previous_ = nullptr;
     HWND pending_ = nullptr;  // a box that appeared and is read once its loop runs
 };
+
+}  // namespace varnel

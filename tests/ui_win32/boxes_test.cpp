@@ -10,6 +10,8 @@
 #include "ui/shared/exception_text.h"
 #include "ui/shared/form_texts.h"
 
+using namespace varnel;
+
 TEST(Win32Boxes, ExceptionTextEndsWithAFullStop) {
     struct Case {
         const char* message;

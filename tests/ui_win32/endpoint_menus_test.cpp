@@ -10,6 +10,8 @@
 
 #include "box_answerer.h"
 
+using namespace varnel;
+
 namespace {
 
 std::vector<std::string> NamesOf(const std::vector<MenuEntry>& entries) {
@@ -85,16 +87,16 @@ TEST(Win32EndpointMenus, RightPressBuildsEachMenu) {
         EXPECT_EQ(GetMenuItemCount(m.menu), 0);
         RightPress(m.field);
         EXPECT_EQ(NamesOf(m.entries), m.names);
-        EXPECT_EQ(::CaptionsOf(m.menu), CaptionsOf(m.entries));
-        EXPECT_EQ(::CaptionsOf(m.menu).at(0), m.first);
-        const std::string disk = ::CaptionsOf(m.menu).at(4);
+        EXPECT_EQ(varnel::CaptionsOf(m.menu), CaptionsOf(m.entries));
+        EXPECT_EQ(varnel::CaptionsOf(m.menu).at(0), m.first);
+        const std::string disk = varnel::CaptionsOf(m.menu).at(4);
         EXPECT_EQ(disk.rfind("HD0, ", 0), 0u) << disk;
         EXPECT_TRUE(disk.ends_with(", [0GB]")) << disk;
         // A rebuild replaces the items.
         RightPress(m.field);
         EXPECT_EQ(GetMenuItemCount(m.menu), 6);
     }
-    EXPECT_EQ(::CaptionsOf(form.pops).at(5), ::CaptionsOf(form.popd).at(5));
+    EXPECT_EQ(varnel::CaptionsOf(form.pops).at(5), varnel::CaptionsOf(form.popd).at(5));
 }
 
 TEST(Win32EndpointMenus, ItemsStoreWhatTheyChoose) {

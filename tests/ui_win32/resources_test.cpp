@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 // A string of the version information, read as the file's properties show it.

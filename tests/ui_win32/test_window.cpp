@@ -2,6 +2,8 @@
 
 #include "engine/platform/winapi.h"
 
+namespace varnel {
+
 namespace {
 
 win::DeviceMap FolderDevices(const TempDir& dir) {
@@ -86,3 +88,5 @@ int TakeQuitRequest() {
     }
     return -1;
 }
+
+}  // namespace varnel

@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 #include "ui/win32/Unit1.h"
 
+namespace varnel {
+
 class TestDevices {
   public:
     TestDevices();
@@ -41,3 +43,5 @@ bool BuildAndChoose(TForm1& form, MenuSide side, const std::string& name);
 void Click(HWND button);
 // Takes the request to end the program from the queue: its exit code, or -1 when none was made.
 int TakeQuitRequest();
+
+}  // namespace varnel

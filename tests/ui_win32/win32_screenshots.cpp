@@ -9,6 +9,8 @@
 #include "support/safe_device_map.h"
 #include "test_window.h"
 
+using namespace varnel;
+
 namespace {
 
 // Writes the screen's pixels inside `area` as a 24-bit BMP file.

@@ -10,6 +10,8 @@
 #include "support/image_files.h"
 #include "ui/shared/form_texts.h"
 
+using namespace varnel;
+
 namespace {
 
 const std::string kComplete = "Disk image complete!";

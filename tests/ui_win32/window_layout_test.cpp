@@ -7,6 +7,8 @@
 #include "test_window.h"
 #include "ui/shared/form_texts.h"
 
+using namespace varnel;
+
 namespace {
 
 struct Control {

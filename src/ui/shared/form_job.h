@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace varnel {
+
 class TGauge;
 class WindowServices;
-
-namespace varnel {
 
 // Button1Click's work: the device names are filled anew, the job runs against the window, and
 // a copy ended by Stop is reported in the message box with where it stopped in the source and

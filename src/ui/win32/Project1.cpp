@@ -3,6 +3,8 @@
 #include "discovery/nt_volume_list.h"
 #include "ui/win32/Unit1.h"
 
+using namespace varnel;
+
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {
     InitDecimalSeparator();

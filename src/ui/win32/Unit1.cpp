@@ -16,6 +16,8 @@
 #include "ui/win32/gauge_control.h"
 #include "ui/win32/message_boxes.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr const char* kWindowClass = "TForm1";
@@ -647,3 +649,5 @@ void TForm1::ShowMessage(const std::string& text) {
 bool TForm1::AskYesNo(const std::string& text) {
     return RunBox(hwnd_, BoxKind::Question, text, endRequested_) == IDYES;
 }
+
+}  // namespace varnel

@@ -25,6 +25,8 @@
 #include "engine/window_services.h"
 #include "ui/win32/window_scale.h"
 
+namespace varnel {
+
 // The two file dialogs: od for the source image item, sd for the target image item.
 enum class FileDialogKind { Open, Save };
 
@@ -172,3 +174,5 @@ class TForm1 : public WindowServices {
     std::string lastSaveName_;
     std::string esTime_;  // the text of the pane EsTime  // sd offers the last confirmed name again
 };
+
+}  // namespace varnel

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace varnel {
+
 namespace {
 
 // Long enough for any path the system takes.
@@ -42,3 +44,5 @@ std::optional<std::string> RunSaveDialog(HWND owner, const std::string& offered)
     }
     return std::string(name.data());
 }
+
+}  // namespace varnel

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace varnel {
+
 // od: an empty name, no file-type filter, the read-only box hidden; the named file need not
 // exist. Gives the confirmed name with its full path, or nothing when the user cancelled.
 std::optional<std::string> RunOpenDialog(HWND owner);
@@ -21,3 +23,5 @@ std::optional<std::string> RunOpenDialog(HWND owner);
 // read-only box hidden, no default extension (a name typed without one is taken as typed);
 // `offered` is the name it opens with.
 std::optional<std::string> RunSaveDialog(HWND owner, const std::string& offered);
+
+}  // namespace varnel

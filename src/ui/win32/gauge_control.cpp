@@ -4,6 +4,8 @@
 
 #include "engine/gauge.h"
 
+namespace varnel {
+
 namespace {
 
 constexpr const char* kGaugeClass = "VarnelGauge";
@@ -95,3 +97,5 @@ HWND CreateGaugeControl(HWND parent, TGauge& gauge) {
     };
     return control;
 }
+
+}  // namespace varnel

@@ -11,7 +11,11 @@
 #endif
 #include <windows.h>
 
+namespace varnel {
+
 class TGauge;
 
 // Creates the control as a child of `parent`; it shows `gauge` until it is destroyed.
 HWND CreateGaugeControl(HWND parent, TGauge& gauge);
+
+}  // namespace varnel

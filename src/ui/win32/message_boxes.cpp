@@ -6,6 +6,8 @@
 
 #include "ui/shared/form_texts.h"
 
+namespace varnel {
+
 namespace {
 
 struct OpenBox {
@@ -96,3 +98,5 @@ void AnswerOpenBox() {
         AnswerLikeEscape(openBox->box);
     }
 }
+
+}  // namespace varnel

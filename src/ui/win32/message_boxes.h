@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace varnel {
+
 enum class BoxKind {
     Message,   // no icon, one OK button for Enter, Esc and the close button
     Question,  // Yes and No; No is the default and the answer to Esc and to closing the box
@@ -26,3 +28,5 @@ int RunBox(HWND owner, BoxKind kind, const std::string& text, bool answerAtOnce)
 // The message or question box that is open now (or about to appear) answers itself as Esc
 // would; an exception box waits for the user.
 void AnswerOpenBox();
+
+}  // namespace varnel

@@ -1,5 +1,7 @@
 #include "ui/win32/window_scale.h"
 
+namespace varnel {
+
 int ScreenDpi() {
     const HDC screen = GetDC(nullptr);
     const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
@@ -15,3 +17,5 @@ HFONT CreateWindowFont(int dpi) {
                        GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        FF_DONTCARE, "SimSun");
 }
+
+}  // namespace varnel

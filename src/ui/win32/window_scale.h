@@ -10,6 +10,8 @@
 #endif
 #include <windows.h>
 
+namespace varnel {
+
 struct WindowScale {
     int dpi = 96;
     int operator()(int designed) const { return MulDiv(designed, dpi, 96); }
@@ -20,3 +22,5 @@ int ScreenDpi();
 
 // SimSun with a character height of 12 pixels at 96 dpi, scaled to `dpi`. The caller frees it.
 HFONT CreateWindowFont(int dpi);
+
+}  // namespace varnel

@@ -15,6 +15,8 @@
 #include "support/bad_sector_disk.h"
 #include "support/image_files.h"
 
+using namespace varnel;
+
 namespace {
 
 constexpr std::int64_t kSector = 512;

@@ -6,6 +6,8 @@
 
 #include "support/read_only_file.h"
 
+namespace varnel {
+
 ReadOnlyFile::ReadOnlyFile(std::string path) : path_(std::move(path)) {
     std::error_code error;
     std::filesystem::permissions(path_,
@@ -22,3 +24,5 @@ ReadOnlyFile::~ReadOnlyFile() {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, error);
 }
+
+}  // namespace varnel

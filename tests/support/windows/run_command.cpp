@@ -2,7 +2,11 @@
 // command reports that it could not be started, and the tests that need one skip.
 #include "support/run_command.h"
 
+namespace varnel {
+
 CommandResult RunCommand(const std::vector<std::string>& /*argv*/,
                          const std::string& /*inputFile*/) {
     return CommandResult{};
 }
+
+}  // namespace varnel
