@@ -3,9 +3,10 @@
 
 #include <vector>
 
-// The system's API, last (see native.h).
-#include <bcrypt.h>
+// The system's API, last (see native.h), and its cryptography after it.
 #include "engine/platform/windows/native.h"
+
+#include <bcrypt.h>
 
 namespace layer {
 
