@@ -62,18 +62,18 @@ Sha256::~Sha256() = default;
 win::BOOL Sha256::Update(const void* bytes, std::size_t length) {
     if (!state_) {
         ::SetLastError(ERROR_NOT_SUPPORTED);
-        return win::FALSE;
+        return FALSE;
     }
     const auto* at = static_cast<const UCHAR*>(bytes);
     while (length > 0) {
         const ULONG part = length > 0x40000000u ? 0x40000000u : static_cast<ULONG>(length);
         if (!Succeeded(::BCryptHashData(state_->hash, const_cast<PUCHAR>(at), part, 0))) {
-            return win::FALSE;
+            return FALSE;
         }
         at += part;
         length -= part;
     }
-    return win::TRUE;
+    return TRUE;
 }
 
 win::BOOL Sha256::Finish(Digest* digest) {
@@ -84,7 +84,7 @@ win::BOOL Sha256::Finish(Digest* digest) {
         ::SetLastError(ERROR_NOT_SUPPORTED);
     }
     state_.reset();
-    return done ? win::TRUE : win::FALSE;
+    return done ? TRUE : FALSE;
 }
 
 }  // namespace layer
