@@ -40,6 +40,7 @@ class ReadBack {
                     std::int64_t have);
     void CompareWithSource(std::int64_t first, const std::uint8_t* bytes, std::int64_t count,
                            std::int64_t have, std::uint64_t recorded);
+    bool ReadSectorsApart(std::int64_t first, std::int64_t count);
     void Differ(std::int64_t first, std::int64_t count);
 
     WindowServices& window_;
@@ -140,7 +141,8 @@ void ReadBack::CheckChunk(std::int64_t chunk, const std::uint8_t* bytes, std::in
 }
 
 // The copy kept no sectors, only the chunk's digest: the chunk is read from the source again
-// and cut as the copy cut it, sectors it wrote as zeros made zeros. When that has the digest
+// (sector by sector around the sectors it wrote as zeros, when it has any) and cut as the copy
+// cut it, sectors it wrote as zeros made zeros. When that has the digest
 // the copy recorded, it is what was written, and the sectors are compared one by one. When it
 // has not (a sector that went bad since, a source changed after the copy), the source no
 // longer tells what was written there, and the whole chunk counts as differing.
@@ -155,7 +157,7 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
     std::uint8_t* const written = sourceChunk_.Data();
     TFileStream& source = *plan_.source;
     source.SetPosition(range_.startOffset + first * sectorSize);
-    if (source.Read(written, length) != length) {
+    if (source.Read(written, length) != length && !ReadSectorsApart(first, count)) {
         Differ(first, count);
         return;
     }
@@ -179,6 +181,24 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
             Differ(first + k, 1);
         }
     }
+}
+
+// A chunk of a damaged source read sector by sector into sourceChunk_, passing over the
+// sectors the copy gave up as unreadable (they were written as zeros): false when one of the
+// others does not read now.
+bool ReadBack::ReadSectorsApart(std::int64_t first, std::int64_t count) {
+    const std::int32_t sectorSize = range_.sectorSize;
+    TFileStream& source = *plan_.source;
+    for (std::int64_t k = 0; k < count; ++k) {
+        if (plan_.map->StateOf(first + k) == SectorState::Unreadable) {
+            continue;
+        }
+        source.SetPosition(range_.startOffset + (first + k) * sectorSize);
+        if (source.Read(sourceChunk_.Data() + k * sectorSize, sectorSize) != sectorSize) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ReadBack::Differ(std::int64_t first, std::int64_t count) {

@@ -95,8 +95,9 @@ struct LostWriteCase {
     std::int64_t start;
     std::int64_t lostBegin;  // target bytes whose writes never land
     std::int64_t lostEnd;
-    std::int64_t differing;  // sectors verify must count
-    std::int64_t first;      // the target byte it must name
+    std::int64_t differing;       // sectors verify must count
+    std::int64_t first;           // the target byte it must name
+    std::int64_t badSector = -1;  // a source sector that cannot be read, or -1
 };
 
 void PrintTo(const LostWriteCase& c, std::ostream* os) {
@@ -109,6 +110,10 @@ TEST_P(LostWrites, FailVerifyNamingTheFirstSectorAndTheCount) {
     const LostWriteCase& c = GetParam();
     win::FaultPlan plan;
     plan.lostWrites.push_back({target, c.lostBegin, c.lostEnd});
+    if (c.badSector >= 0) {
+        const std::int64_t bad = c.start + c.badSector * c.sectorSize;
+        plan.badReads.push_back({source, bad, bad + c.sectorSize, false, win::ERROR_CRC});
+    }
     ScopedFaultPlan faults(plan);
     CopyOptions options;
     options.verify = true;
@@ -135,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         LostWriteCase{"LastSector", 522, 700 * 522, 0, 699 * 512, 700 * 512, 1, 699 * 512},
         // A whole chunk: its digest says only that it differs, the sectors say how many.
         LostWriteCase{"WholeChunk", 512, 4 * kMiB, 0, kMiB, kMiB + kChunkSectors * 512,
-                      kChunkSectors, kMiB}),
+                      kChunkSectors, kMiB},
+        // An unreadable sector, written as zeros, in the chunk of the lost write: the chunk is
+        // read again around it.
+        LostWriteCase{"BesideAnUnreadableSector", 520, 2 * kChunkSectors * 520, 0, 610 * 512,
+                      611 * 512, 1, 610 * 512, 600}),
     [](const testing::TestParamInfo<LostWriteCase>& info) { return std::string(info.param.name); });
 
 struct GoodCopyCase {
