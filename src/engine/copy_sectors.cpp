@@ -132,49 +132,45 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
     if (options.hash) {
         hasher.emplace();
     }
-    CopyResult result;
-    {
-        const bool readAhead = IsDeviceEndpoint(sourcePath) && source.CanSeek();
-        CopyPasses passes(window, source, target, range, map, options.readAttempts,
-                          options.sparseTarget, readAhead,
-                          options.mapPath.empty() ? std::function<void()>() : keepMap);
-        if (digests || hasher) {
-            passes.SetRecorder(
-                [&](std::int64_t first, const std::uint8_t* bytes, std::int64_t count) {
-                    if (digests) {
-                        digests->Record(first, bytes, count);
-                    }
-                    if (hasher) {
-                        hasher->Feed(first * 512, bytes, static_cast<std::size_t>(count * 512));
-                    }
-                });
-        }
+    const bool readAhead = IsDeviceEndpoint(sourcePath) && source.CanSeek();
+    CopyPasses passes(window, source, target, range, map, options.readAttempts,
+                      options.sparseTarget, readAhead,
+                      options.mapPath.empty() ? std::function<void()>() : keepMap);
+    if (digests || hasher) {
+        passes.SetRecorder([&](std::int64_t first, const std::uint8_t* bytes, std::int64_t count) {
+            if (digests) {
+                digests->Record(first, bytes, count);
+            }
+            if (hasher) {
+                hasher->Feed(first * 512, bytes, static_cast<std::size_t>(count * 512));
+            }
+        });
+    }
+    try {
+        passes.Run();
+        passes.Finish();
+    } catch (...) {
+        // What was written stays, on the disk, as long as the image so far; the map says how
+        // far the copy came.
         try {
-            passes.Run();
             passes.Finish();
-        } catch (...) {
-            // What was written stays, on the disk, as long as the image so far; the map says
-            // how far the copy came.
+        } catch (const Exception&) {
+            // The copy's own failure is what the user must see.
+        }
+        if (target.Flush() && !options.mapPath.empty()) {
             try {
-                passes.Finish();
+                WriteMapFile(options.mapPath, FormatMapFile(identity, map));
             } catch (const Exception&) {
                 // The copy's own failure is what the user must see.
             }
-            if (target.Flush() && !options.mapPath.empty()) {
-                try {
-                    WriteMapFile(options.mapPath, FormatMapFile(identity, map));
-                } catch (const Exception&) {
-                    // The copy's own failure is what the user must see.
-                }
-            }
-            throw;
         }
-        result = passes.Result();
-    }  // the source's reader ahead is done with it
+        throw;
+    }
     FlushTarget(target);
     if (!options.mapPath.empty()) {
         WriteMapFile(options.mapPath, FormatMapFile(identity, map));
     }
+    CopyResult result = passes.Result();
     if (result.stopped) {
         return result;
     }
@@ -189,7 +185,7 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
         }
         window.SecondPassStarted(options.verify);
         const varnel::ReadBackResult readBack = varnel::ReadBackImage(
-            window, {targetPath, &source, &range, &map, digests ? &*digests : nullptr,
+            window, {targetPath, sourcePath, &range, &map, digests ? &*digests : nullptr,
                      readBackHasher ? &*readBackHasher : nullptr});
         if (readBack.stopped) {
             result.verifyStopped = options.verify;

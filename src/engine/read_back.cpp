@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "engine/copy_endpoints.h"
 #include "engine/copy_sectors.h"
 #include "engine/endpoint_size.h"
 #include "engine/format.h"
@@ -41,6 +43,13 @@ class ReadBack {
     void CompareWithSource(std::int64_t first, const std::uint8_t* bytes, std::int64_t count,
                            std::int64_t have, std::uint64_t recorded);
     bool ReadSectorsApart(std::int64_t first, std::int64_t count);
+    // The source, opened at the first chunk that differs.
+    TFileStream& Source() {
+        if (!source_) {
+            source_.emplace(OpenCopySource(plan_.sourcePath));
+        }
+        return *source_;
+    }
     void Differ(std::int64_t first, std::int64_t count);
 
     WindowServices& window_;
@@ -49,6 +58,7 @@ class ReadBack {
     TFileStream target_;
     AlignedBuffer block_;
     AlignedBuffer sourceChunk_{0, kAlignment};
+    std::optional<TFileStream> source_;
     std::int64_t gaugeUnit_;
     ReadBackResult result_;
 };
@@ -155,7 +165,7 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
             AlignedBuffer(static_cast<std::size_t>(kDigestChunkSectors * sectorSize), kAlignment);
     }
     std::uint8_t* const written = sourceChunk_.Data();
-    TFileStream& source = *plan_.source;
+    TFileStream& source = Source();
     source.SetPosition(range_.startOffset + first * sectorSize);
     if (source.Read(written, length) != length && !ReadSectorsApart(first, count)) {
         Differ(first, count);
@@ -188,7 +198,7 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
 // others does not read now.
 bool ReadBack::ReadSectorsApart(std::int64_t first, std::int64_t count) {
     const std::int32_t sectorSize = range_.sectorSize;
-    TFileStream& source = *plan_.source;
+    TFileStream& source = Source();
     for (std::int64_t k = 0; k < count; ++k) {
         if (plan_.map->StateOf(first + k) == SectorState::Unreadable) {
             continue;

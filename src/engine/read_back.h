@@ -31,9 +31,9 @@ struct ReadBackResult {
 // What the pass reads and compares.
 struct ReadBackPlan {
     std::string targetPath;
-    // The copy's source, still open: a chunk that differs is read from it again to name its
-    // differing sectors (see ReadBackImage).
-    TFileStream* source = nullptr;
+    // The copy's source: a chunk that differs is read from it again, through a handle of the
+    // read-back's own, to name its differing sectors (see ReadBackImage).
+    std::string sourcePath;
     const CopyRange* range = nullptr;
     const RescueMap* map = nullptr;         // sectors written as zeros are Unreadable here
     const ChunkDigests* digests = nullptr;  // null: nothing to verify
