@@ -123,6 +123,10 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             command.quiet = true;
         } else if (arg == "--no-sparse") {
             command.sparse = false;
+        } else if (arg == "--verify") {
+            command.verify = true;
+        } else if (arg == "--hash") {
+            command.hash = true;
         } else {
             NamedValueOption named = ValueOptionOf(arg);
             if (named.option == ValueOption::None) {
@@ -184,7 +188,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
 
 std::string ImageCommandUsage() {
     return "Usage: varnel-image [-s|--sector-size N] [-o|--offset START] [-r|--retries N]\n"
-           "                    [-m|--map FILE] [--no-sparse] [-f|--force] [-q|--quiet]\n"
+           "                    [-m|--map FILE] [--no-sparse] [--verify] [--hash] [-f|--force]\n"
+           "                    [-q|--quiet]\n"
            "                    SOURCE TARGET\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"
@@ -201,6 +206,9 @@ std::string ImageCommandUsage() {
            "  -m, --map FILE     record the copy's progress in FILE; run the same command\n"
            "                     again to go on where it ended\n"
            "      --no-sparse    write zeros into a new file TARGET instead of leaving holes\n"
+           "      --verify       read TARGET back past the system's cache and compare it with\n"
+           "                     what was written\n"
+           "      --hash         print the SHA-256 of the image written, as sha256sum does\n"
            "  -f, --force        overwrite a disk or volume TARGET\n"
            "  -q, --quiet        no progress line\n"
            "      --list         the disks and volumes that can be named as SOURCE or TARGET\n"

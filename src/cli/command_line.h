@@ -20,6 +20,8 @@ struct ImageCommand {
     bool force = false;           // a disk or volume target may be overwritten
     bool quiet = false;           // no progress line
     bool sparse = true;           // a new file target gets holes where the image holds zeros
+    bool verify = false;          // read the target back after the copy and compare
+    bool hash = false;            // print the image's SHA-256
 };
 
 // Reads the arguments (without the program name). Never raises: bad arguments come back as

@@ -45,6 +45,12 @@ void ConsoleWindow::CopyProgress(std::int64_t bytesDone, std::int64_t bytesTotal
     }
 }
 
+void ConsoleWindow::SecondPassStarted(bool verifying) {
+    if (progress_ != nullptr) {
+        progress_->Restart(verifying ? "verify: " : "hash: ");
+    }
+}
+
 void ConsoleWindow::EndProgressLine() {
     if (progress_ != nullptr) {
         progress_->Finish();

@@ -39,6 +39,8 @@ class ConsoleWindow : public WindowServices {
     }
     bool& PauseRequested() override { return pauseRequested_; }
     void CopyProgress(std::int64_t bytesDone, std::int64_t bytesTotal) override;
+    // The progress line starts again for the read-back, saying which pass it shows.
+    void SecondPassStarted(bool verifying) override;
 
     // The completion text the job showed, if it showed one.
     const std::optional<std::string>& Completion() const { return completion_; }

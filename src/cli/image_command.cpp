@@ -51,6 +51,8 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.ReadAttempts = command.readAttempts;
     inputs.MapPath = command.mapPath;
     inputs.SparseFile = command.sparse;
+    inputs.Verify = command.verify;
+    inputs.Hash = command.hash;
     return inputs;
 }
 
@@ -100,6 +102,13 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
         return ReportStop(outcome.copy, inputs, err);
     }
     results << window.Completion().value_or(CompletionMessage(outcome.copy)) << '\n';
+    if (outcome.copy.verifyStopped || outcome.copy.hashStopped) {
+        return kExitStopped;  // the copy is complete, but what was asked after it is not done
+    }
+    if (!outcome.copy.sha256.empty()) {
+        // As sha256sum prints it, so that `sha256sum -c` checks the image file later.
+        results << outcome.copy.sha256 << "  " << command.target << '\n';
+    }
     return kExitComplete;
 }
 

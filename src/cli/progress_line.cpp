@@ -65,9 +65,19 @@ void ProgressLine::Finish() {
     shown_ = false;
 }
 
+void ProgressLine::Restart(std::string label) {
+    Finish();
+    label_ = std::move(label);
+    start_ = clock_();
+    lastShown_ = start_;
+    pending_ = false;
+    bytesDone_ = 0;
+    lastLength_ = 0;
+}
+
 void ProgressLine::Show(std::chrono::steady_clock::time_point now) {
     lastShown_ = now;
-    const std::string line = FormatProgressLine(bytesDone_, bytesTotal_, now - start_);
+    const std::string line = label_ + FormatProgressLine(bytesDone_, bytesTotal_, now - start_);
     // Blanks over what is left of a longer previous line (counted in bytes, which is never
     // fewer than the columns it took).
     const std::size_t padding = lastLength_ > line.size() ? lastLength_ - line.size() : 0;

@@ -34,6 +34,9 @@ class ProgressLine {
     // ends at 100%) and ends it with a newline, so later messages start on their own line.
     // Nothing is shown when nothing was.
     void Finish();
+    // Finishes the line and starts the clock and the rate again for a second pass over the
+    // same range (the read-back after the copy), whose lines begin with `label`.
+    void Restart(std::string label);
 
   private:
     void Show(std::chrono::steady_clock::time_point now);
@@ -47,6 +50,7 @@ class ProgressLine {
     bool pending_ = false;  // told a state that is not on the terminal yet
     std::int64_t bytesDone_ = 0;
     std::int64_t bytesTotal_ = 0;
+    std::string label_;
 };
 
 }  // namespace varnel

@@ -140,6 +140,9 @@ bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
                              range_.startOffset + sector * range_.sectorSize + read.delivered,
                              range_.sourceSize);
         }
+        if (recorder_) {
+            recorder_(sector, sector_, 1);
+        }
         WriteAt(sector * kOutputSector, sector_, kOutputSector);
         Done(sector, 1,
              read.outcome == SectorReader::Outcome::Read ? SectorState::Copied
@@ -237,6 +240,9 @@ void CopyPasses::WriteSectors(std::int64_t first, std::int64_t count) {
         for (std::int64_t k = 0; k < count; ++k) {
             std::memmove(bytes + k * kOutputSector, from + k * range_.sectorSize, kOutputSector);
         }
+    }
+    if (recorder_) {
+        recorder_(first, bytes, count);
     }
     const std::int64_t offset = first * kOutputSector;
     const auto length = static_cast<std::int32_t>(count * kOutputSector);

@@ -51,6 +51,13 @@ class CopyPasses {
     // The result so far.
     CopyResult Result() const;
 
+    // Told the 512-byte sectors of the image as they are dealt with, each once, in the order
+    // of writing: copied ones as written, unreadable ones as the zeros written, chunks of
+    // zeros left as holes as zeros. Set before Run.
+    using Recorder =
+        std::function<void(std::int64_t first, const std::uint8_t* bytes, std::int64_t count)>;
+    void SetRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
+
   private:
     enum class ChunkRead { Good, Bad };
 
@@ -83,6 +90,7 @@ class CopyPasses {
     const CopyRange& range_;
     RescueMap& map_;
     std::function<void()> keepMap_;
+    Recorder recorder_;
     SectorReader sectorReader_;
 
     // A disk or volume is read ahead in large blocks while the copy writes (null for files).

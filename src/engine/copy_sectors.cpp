@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "engine/chunk_digests.h"
 #include "engine/copy_endpoints.h"
 #include "engine/copy_passes.h"
 #include "engine/endpoint_size.h"
@@ -12,7 +13,9 @@
 #include "engine/file_stream.h"
 #include "engine/format.h"
 #include "engine/gauge.h"
+#include "engine/image_hasher.h"
 #include "engine/map_file.h"
+#include "engine/read_back.h"
 #include "engine/rescue_map.h"
 #include "engine/start_text.h"
 #include "engine/window_services.h"
@@ -103,17 +106,48 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
         static_cast<std::int32_t>(std::max<std::int64_t>(sourceSize, 0) / GaugeUnit(sourceSize)));
     ProgressReset progressReset(gauge);
 
+    // A resumed copy's earlier run kept no digests of what it wrote.
+    if (options.verify && !options.mapPath.empty() && MapFileExists(options.mapPath)) {
+        throw EMapError(
+            Format("A copy that goes on from the map \"%s\" cannot be verified: "
+                   "an earlier run wrote part of the target.",
+                   options.mapPath.c_str()));
+    }
     TFileStream source = OpenCopySource(sourcePath);
     TFileStream target = OpenCopyTarget(targetPath);
+    if (options.verify && !target.CanSeek()) {
+        throw EWriteError(
+            Format("The stream \"%s\" cannot be read back, so it cannot be "
+                   "verified; nothing was written.",
+                   targetPath.c_str()));
+    }
     const auto keepMap = [&] {
         // The map never claims more than the target holds for sure.
         FlushTarget(target);
         WriteMapFile(options.mapPath, FormatMapFile(identity, map));
     };
+    std::optional<varnel::ChunkDigests> digests;
+    std::optional<varnel::ImageHasher> hasher;
+    if (options.verify) {
+        digests.emplace(range.sectors);
+    }
+    if (options.hash) {
+        hasher.emplace();
+    }
     const bool readAhead = IsDeviceEndpoint(sourcePath) && source.CanSeek();
     CopyPasses passes(window, source, target, range, map, options.readAttempts,
                       options.sparseTarget, readAhead,
                       options.mapPath.empty() ? std::function<void()>() : keepMap);
+    if (digests || hasher) {
+        passes.SetRecorder([&](std::int64_t first, const std::uint8_t* bytes, std::int64_t count) {
+            if (digests) {
+                digests->Record(first, bytes, count);
+            }
+            if (hasher) {
+                hasher->Feed(first * 512, bytes, static_cast<std::size_t>(count * 512));
+            }
+        });
+    }
     try {
         passes.Run();
         passes.Finish();
@@ -138,7 +172,39 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
     if (!options.mapPath.empty()) {
         WriteMapFile(options.mapPath, FormatMapFile(identity, map));
     }
-    return passes.Result();
+    CopyResult result = passes.Result();
+    if (result.stopped) {
+        return result;
+    }
+    // The hash beside the copy holds when the copy wrote the whole image in order; otherwise
+    // the image is read back for it.
+    const bool hashedInOrder = hasher && hasher->InOrder() && hasher->End() == range.sectors * 512;
+    if (options.verify || (hasher && !hashedInOrder)) {
+        std::optional<varnel::ImageHasher> readBackHasher;
+        if (hasher && !hashedInOrder) {
+            hasher.reset();
+            readBackHasher.emplace();
+        }
+        window.SecondPassStarted(options.verify);
+        const varnel::ReadBackResult readBack = varnel::ReadBackImage(
+            window, {targetPath, sourcePath, &range, &map, digests ? &*digests : nullptr,
+                     readBackHasher ? &*readBackHasher : nullptr});
+        if (readBack.stopped) {
+            result.verifyStopped = options.verify;
+            result.hashStopped = !options.verify;
+            result.readBackStoppedAt = readBack.stoppedAt;
+            return result;
+        }
+        varnel::CheckVerified(readBack);
+        result.verified = options.verify;
+        if (readBackHasher) {
+            result.sha256 = readBackHasher->Finish();
+        }
+    }
+    if (hasher) {
+        result.sha256 = hasher->Finish();
+    }
+    return result;
 }
 
 }  // namespace varnel

@@ -19,6 +19,17 @@ struct CopyResult {
     // that is neither copied nor given up as unreadable.
     std::int64_t sourcePosition = 0;
     std::int64_t bytesWritten = 0;  // bytes this copy wrote to the target
+    // After a complete copy: the target read back and found to hold what was written.
+    bool verified = false;
+    // Stop ended the pass that reads the target back after a complete copy, at this target
+    // byte: the image is not verified (verifyStopped), or only its hash is missing
+    // (hashStopped, when the pass only hashed).
+    bool verifyStopped = false;
+    bool hashStopped = false;
+    std::int64_t readBackStoppedAt = 0;
+    // The SHA-256 of the image written, 64 hexadecimal digits; empty when none was asked for
+    // or the copy or its verify did not end.
+    std::string sha256;
 };
 
 struct CopyOptions {
@@ -30,6 +41,15 @@ struct CopyOptions {
     // The target is a new, empty file: chunks of zeros are left as holes instead of written, so
     // the image of a mostly empty disk takes little room. It reads back the same.
     bool sparseTarget = false;
+    // After the copy and its flush, read the image back from the target past the system's
+    // cache and compare it with what was written (EVerifyError when it differs). Refused for a
+    // target that cannot be read back (a pipe) and for a copy that goes on from its map: the
+    // earlier run kept no record of what it wrote.
+    bool verify = false;
+    // The SHA-256 of the image written (CopyResult::sha256). Computed beside the copy while it
+    // writes in order; when it writes out of order (bad areas, a resumed copy) the image is read
+    // back from the target for it, in the same pass as the verify.
+    bool hash = false;
 };
 
 // Copies the source from startOffset up to sourceSize in chunks of 512 source sectors of
@@ -49,6 +69,11 @@ struct CopyOptions {
 // A sector size other than 512, 518, 520 or 522 (EInvalidArgument "Sector size %d is not
 // supported") and a negative start offset (see CheckStartOffset) are refused before anything
 // is opened; so is a map file of another copy (EMapError).
+//
+// With options.verify or options.hash, a complete copy is followed by a second pass that
+// reads the target back (see read_back.h), on the same gauge from its start; the window is
+// told when it begins (WindowServices::SecondPassStarted). Stop during it ends only that pass:
+// the copy stands, result.verifyStopped says so.
 CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
                        const std::string& targetPath, std::int64_t sourceSize,
                        std::int32_t sectorSize, std::int64_t startOffset,

@@ -14,6 +14,7 @@
 #include "engine/source_target_check.h"
 #include "engine/start_text.h"
 #include "engine/target_kind.h"
+#include "engine/verify_text.h"
 #include "engine/window_services.h"
 
 namespace varnel {
@@ -84,6 +85,13 @@ JobOutcome RunImagingJob(WindowServices& window) {
         throw EMapError(
             Format("A copy into the stream \"%s\" cannot go on later, so it keeps no "
                    "map.",
+                   inputs.TargetPath.c_str()));
+    }
+    if (inputs.Verify && IsStreamTarget(targetKind)) {
+        // What went into a pipe cannot be read back.
+        throw EWriteError(
+            Format("The stream \"%s\" cannot be read back, so it cannot be "
+                   "verified; nothing was written.",
                    inputs.TargetPath.c_str()));
     }
     std::optional<win::DeviceFacts> device;
@@ -165,7 +173,8 @@ JobOutcome RunImagingJob(WindowServices& window) {
         CopySectors(window, inputs.SourcePath, targetPath, sourceSize, sectorSize, startOffset,
                     CopyOptions{inputs.ReadAttempts, inputs.MapPath,
                                 inputs.SparseFile && inputs.TargetIsFile && !resuming &&
-                                    !IsDeviceEndpoint(inputs.TargetPath)});
+                                    !IsDeviceEndpoint(inputs.TargetPath),
+                                inputs.Verify, inputs.Hash});
     outcome.kind = JobOutcome::Kind::Copied;
     // A stopped copy is not complete: the front end says where it stopped.
     if (!outcome.copy.stopped) {
@@ -207,7 +216,7 @@ std::string UnreadableLine(const CopyResult& result) {
 }  // namespace
 
 std::string CompletionMessage(const CopyResult& result) {
-    return "Disk image complete!" + UnreadableLine(result);
+    return "Disk image complete!" + UnreadableLine(result) + varnel::VerifyLine(result);
 }
 
 std::string StoppedMessage(const CopyResult& result, const std::string& target) {

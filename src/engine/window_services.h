@@ -22,6 +22,8 @@ struct JobInputs {
     int ReadAttempts = 1;    // reads of each sector of a bad area before it counts as unreadable
     std::string MapPath;     // map file of a resumable copy; empty for none
     bool SparseFile = true;  // a new target file gets holes where the image holds zeros
+    bool Verify = false;     // read the target back after the copy and compare
+    bool Hash = false;       // the image's SHA-256 (the command line's --hash)
 };
 
 class WindowServices {
@@ -58,6 +60,10 @@ class WindowServices {
     // Told after every chunk how far the copy has come, in source bytes from the start
     // offset; the console uses it for its progress line. The window needs nothing here.
     virtual void CopyProgress(std::int64_t /*bytesDone*/, std::int64_t /*bytesTotal*/) {}
+
+    // The copy is complete and a second pass reads the target back: to verify it (`verifying`)
+    // or only to hash it. The gauge and the progress start again from the start offset.
+    virtual void SecondPassStarted(bool /*verifying*/) {}
 };
 
 }  // namespace varnel

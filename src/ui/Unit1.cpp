@@ -216,6 +216,10 @@ void TForm1::CreateMenus() {
 
     File1 = MainMenu1->addMenu(Text("文件"));
     File1->setObjectName(QStringLiteral("File1"));
+    Verify1 = File1->addAction(Text(varnel::kVerifyItemCaption));
+    Verify1->setObjectName(QStringLiteral("Verify1"));
+    Verify1->setCheckable(true);
+    Verify1->setChecked(false);
     Close1 = File1->addAction(Text("关闭"));
     Close1->setObjectName(QStringLiteral("Close1"));
 
@@ -486,6 +490,7 @@ JobInputs TForm1::ReadJobInputs() {
     inputs.TargetFieldText = Edit2->text().toStdString();
     inputs.SecradioItemIndex = SecradioButtons->checkedId();
     inputs.StartText = Begsec->text().toStdString();
+    inputs.Verify = Verify1->isChecked();
     return inputs;
 }
 
@@ -507,6 +512,13 @@ void TForm1::DisableControls() {
 void TForm1::EnableControls() {
     SetJobControlsEnabled(true);
     Timer1->stop();
+    RzStatusPane2->setText(Text(varnel::kMakerNotice));
+}
+
+void TForm1::SecondPassStarted(bool /*verifying*/) {
+    // The remaining time rests on the ticks of this pass only.
+    TickCount = 0;
+    RzStatusPane2->setText(Text(varnel::kVerifyPassNotice));
 }
 
 void TForm1::ProcessMessages() {

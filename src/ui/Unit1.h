@@ -60,6 +60,7 @@ class TForm1 : public QMainWindow, public WindowServices {
     QFileDialog* sd = nullptr;
     QMenu* File1 = nullptr;
     QAction* Close1 = nullptr;
+    QAction* Verify1 = nullptr;  // checkable: verify after writing
     QMenu* Help1 = nullptr;
     QAction* Manual1 = nullptr;
     QAction* N1 = nullptr;
@@ -107,6 +108,7 @@ class TForm1 : public QMainWindow, public WindowServices {
     void ProcessMessages() override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    void SecondPassStarted(bool verifying) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override { return stopRequested_; }
     bool& PauseRequested() override { return pauseRequested_; }

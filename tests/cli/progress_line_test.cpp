@@ -87,6 +87,20 @@ TEST_F(ProgressLineRewriteTest, ShortLinesBlankOutTheLongerOneBefore) {
     EXPECT_EQ(second.size(), longLength + 1) << second;
 }
 
+// The read-back after the copy: the copy's line ends, and the new pass's line has its label and
+// a rate and remaining time of its own, from the restart on.
+TEST_F(ProgressLineRewriteTest, RestartBeginsALabelledLineWithItsOwnRate) {
+    now_ += 10s;
+    line_.Update(1000, 1000);
+    line_.Restart("verify: ");
+    const std::string copy = err_.str();
+    EXPECT_EQ(copy.back(), '\n');
+    now_ += 1s;
+    line_.Update(500, 1000);
+    const std::string verify = err_.str().substr(copy.size());
+    EXPECT_EQ(verify, "\rverify: " + FormatProgressLine(500, 1000, 1s)) << verify;
+}
+
 // A copy shorter than a second shows nothing at all.
 TEST_F(ProgressLineRewriteTest, FinishWithoutALineWritesNothing) {
     now_ += 500ms;

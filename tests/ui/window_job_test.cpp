@@ -111,6 +111,36 @@ class WindowJobTest : public QObject {
         QVERIFY(job.Target() == job.sourceBytes);
     }
 
+    // 写入后校验, unchecked in a new window: checked, the copy is read back in a second pass that
+    // the status pane names, and the completion box says the image is verified.
+    void verifyAfterWritingIsASecondPass() {
+        TestDevices devices;
+        JobWindow job(devices, 9 << 20);
+        QVERIFY(job.form.Verify1->isCheckable());
+        QVERIFY(!job.form.Verify1->isChecked());
+        QCOMPARE(job.form.Verify1->text(), QString::fromUtf8("写入后校验"));
+        job.form.Verify1->trigger();
+        QVERIFY(job.form.Verify1->isChecked());
+        const QString notice = job.form.RzStatusPane2->text();
+        QStringList panes;
+        QTimer watcher;
+        watcher.setInterval(0);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (!panes.contains(job.form.RzStatusPane2->text())) {
+                panes << job.form.RzStatusPane2->text();
+            }
+        });
+        watcher.start();
+        BoxAnswerer boxes;
+        QTest::mouseClick(job.form.Button1, Qt::LeftButton);
+        watcher.stop();
+        QCOMPARE(boxes.Texts(), QStringList{kComplete + QStringLiteral("\nVerified.")});
+        QVERIFY(job.Target() == job.sourceBytes);
+        QVERIFY(panes.contains(QString::fromUtf8("第二遍: 写入后校验, 读回目标并比较")));
+        QCOMPARE(job.form.RzStatusPane2->text(), notice);
+        VerifyIdle(job.form);
+    }
+
     void emptyFieldsDrawTheWarningOnly() {
         TestDevices devices;
         TForm1 form;

@@ -132,9 +132,11 @@ class WindowLayoutTest : public QObject {
                 QVERIFY(item->shortcut().isEmpty());
             }
         }
-        QCOMPARE(shown, QString::fromUtf8("File1=文件,Close1=关闭,Help1=帮助,Manual1=帮助文档,N1=-,"
-                                          "About1=关于")
-                            .split(QLatin1Char(',')));
+        QCOMPARE(shown,
+                 QString::fromUtf8(
+                     "File1=文件,Verify1=写入后校验,Close1=关闭,Help1=帮助,Manual1=帮助文档,N1=-,"
+                     "About1=关于")
+                     .split(QLatin1Char(',')));
         QCOMPARE(form.menuBar()->objectName(), QStringLiteral("MainMenu1"));
     }
 

@@ -111,6 +111,22 @@ Verdict CheckWrite(const std::string& path, std::int64_t position, DWORD count) 
     return verdict;
 }
 
+LostSpan CheckLostWrite(const std::string& path, std::int64_t position, DWORD count) {
+    const auto plan = Plan();
+    if (!plan) {
+        return {};
+    }
+    const std::int64_t end = position + static_cast<std::int64_t>(count);
+    for (const FaultPlan::LostWrite& lost : plan->lostWrites) {
+        const std::int64_t begin = std::max(lost.begin, position);
+        const std::int64_t stop = std::min(lost.end, end);
+        if (lost.path == path && begin < stop) {
+            return {begin, stop};
+        }
+    }
+    return {};
+}
+
 void DelayRead(const std::string& path) {
     const auto plan = Plan();
     if (plan && plan->readDelay.count() > 0 && plan->slowPath == path) {

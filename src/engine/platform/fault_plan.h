@@ -36,8 +36,18 @@ struct FaultPlan {
         DWORD error = ERROR_DISK_FULL;
     };
 
+    // A medium that loses writes: the bytes [begin, end) of a WriteFile to `path` never land
+    // (the object keeps what it held there), while the call reports every byte written.
+    // Honoured for files and for devices written through the system's cache.
+    struct LostWrite {
+        std::string path;
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+    };
+
     std::vector<BadRange> badReads;
     std::vector<WriteFault> badWrites;
+    std::vector<LostWrite> lostWrites;
     // FlushFileBuffers on a handle opened from one of these paths fails with ERROR_IO_DEVICE.
     std::vector<std::string> failFlush;
     // Every ReadFile on a handle opened from this path first sleeps this long.

@@ -11,4 +11,11 @@ inline constexpr const char* kMakerPageUrl = "https://www.example.com/varnel";
 // The notice of the status pane RzStatusPane2, naming the maker's site.
 inline constexpr const char* kMakerNotice = "官方网站: www.example.com/varnel";
 
+// The checkable item of the 文件 menu that has the target read back and compared after the
+// copy (verify after writing); unchecked in every new window, as the program keeps no settings.
+inline constexpr const char* kVerifyItemCaption = "写入后校验";
+// The status pane while the target is read back: the gauge and the remaining time cover that
+// second pass.
+inline constexpr const char* kVerifyPassNotice = "第二遍: 写入后校验, 读回目标并比较";
+
 }  // namespace varnel

@@ -165,6 +165,7 @@ void TForm1::CreateComponents() {
 void TForm1::CreateMenus() {
     MainMenu1 = CreateMenu();
     File1 = CreatePopupMenu();
+    AppendMenuA(File1, MF_STRING | MF_UNCHECKED, kVerify1, varnel::kVerifyItemCaption);
     AppendMenuA(File1, MF_STRING, kClose1, "关闭");
     AppendMenuA(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), "文件");
     Help1 = CreatePopupMenu();
@@ -218,7 +219,7 @@ void TForm1::LayOut() {
     int panes[] = {scale_(121), -1};
     SendMessageA(RzStatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(panes));
     SendMessageA(RzStatusBar1, SB_SETTEXTA, 1 | SBT_NOBORDERS,
-                 reinterpret_cast<LPARAM>(varnel::kMakerNotice));
+                 reinterpret_cast<LPARAM>(statusNotice_));
     SendMessageA(RzStatusBar1, SB_SETTEXTA, 0 | SBT_NOBORDERS,
                  reinterpret_cast<LPARAM>(esTime_.c_str()));
 
@@ -336,6 +337,11 @@ void TForm1::Command(UINT command) {
         case kClose1:
             Guarded([this] { Close1Click(); });
             return;
+        case kVerify1: {
+            const bool checked = (GetMenuState(File1, kVerify1, MF_BYCOMMAND) & MF_CHECKED) != 0;
+            CheckMenuItem(File1, kVerify1, MF_BYCOMMAND | (checked ? MF_UNCHECKED : MF_CHECKED));
+            return;
+        }
         case kAbout1:
             Guarded([this] { About1Click(); });
             return;
@@ -598,6 +604,7 @@ JobInputs TForm1::ReadJobInputs() {
         }
     }
     inputs.StartText = FieldText(Begsec);
+    inputs.Verify = (GetMenuState(File1, kVerify1, MF_BYCOMMAND) & MF_CHECKED) != 0;
     return inputs;
 }
 
@@ -624,6 +631,18 @@ void TForm1::EnableControls() {
     SetJobControlsEnabled(true);
     KillTimer(hwnd_, kTimer1);
     timerActive_ = false;
+    SetStatusNotice(varnel::kMakerNotice);
+}
+
+void TForm1::SecondPassStarted(bool /*verifying*/) {
+    // The remaining time rests on the ticks of this pass only.
+    TickCount = 0;
+    SetStatusNotice(varnel::kVerifyPassNotice);
+}
+
+void TForm1::SetStatusNotice(const char* text) {
+    statusNotice_ = text;
+    SendMessageA(RzStatusBar1, SB_SETTEXTA, 1 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(text));
 }
 
 void TForm1::ProcessMessages() {

@@ -23,6 +23,7 @@
 #include "discovery/endpoint_menu.h"
 #include "engine/gauge.h"
 #include "engine/window_services.h"
+#include "ui/shared/form_texts.h"
 #include "ui/win32/window_scale.h"
 
 namespace varnel {
@@ -42,6 +43,7 @@ class TForm1 : public WindowServices {
         kClose1 = 201,
         kManual1 = 202,
         kAbout1 = 203,
+        kVerify1 = 204,          // checkable: verify after writing
         kSourceItemBase = 1000,  // pops' items: kSourceItemBase + index of the entry
         kTargetItemBase = 3000,  // popd's items
     };
@@ -79,7 +81,8 @@ class TForm1 : public WindowServices {
     HMENU Help1 = nullptr;
     HWND Button3 = nullptr;
     HWND Button4 = nullptr;
-    HWND RzStatusBar1 = nullptr;  // panes: 0 EsTime, 1 RzStatusPane2
+    HWND RzStatusBar1 = nullptr;                       // panes: 0 EsTime, 1 RzStatusPane2
+    const char* statusNotice_ = varnel::kMakerNotice;  // the text of RzStatusPane2
     HWND gg = nullptr;
     HWND Label2 = nullptr;
     HWND Edit2 = nullptr;
@@ -132,11 +135,14 @@ class TForm1 : public WindowServices {
     void ProcessMessages() override;
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    void SecondPassStarted(bool verifying) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override { return stopRequested_; }
     bool& PauseRequested() override { return pauseRequested_; }
 
   private:
+    // Sets RzStatusPane2's text, kept for when the status bar is laid out again.
+    void SetStatusNotice(const char* text);
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam,
                                       UINT_PTR id, DWORD_PTR data);

@@ -263,6 +263,20 @@ class DescriptorSectors final : public backend::SectorDevice {
     const HandleInfo& info_;
 };
 
+// The part of a write of `count` bytes at the handle's position that the fault plan loses,
+// from the start of the write; empty for reads and when nothing is lost.
+template <bool reading>
+faults::LostSpan LostPart(const HandleInfo& info, DWORD count) {
+    if (reading || !faults::PlanInstalled()) {
+        return {};
+    }
+    const std::int64_t position = CurrentPosition(info.fd);
+    faults::LostSpan lost = faults::CheckLostWrite(info.path, position, count);
+    lost.begin -= position;
+    lost.end -= position;
+    return lost;
+}
+
 // One ReadFile (into a char buffer) or WriteFile (from a const char buffer), with the results
 // Windows gives. A read that meets the end of the file or device succeeds with the bytes before
 // it (0 at the end). A transfer that fails, also after some bytes, fails as a whole (FALSE and
@@ -334,6 +348,16 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
                 *done = moved;
             }
             return Fail(error);
+        }
+    } else if (const faults::LostSpan lost = LostPart<reading>(*info, wanted);
+               lost.begin < lost.end) {
+        // The bytes before the lost part land, the lost part is passed over, the rest lands.
+        moved = Move(info->fd, bytes, static_cast<DWORD>(lost.begin), -1, hostError, cutError);
+        if (hostError == 0 && moved == lost.begin) {
+            ::lseek(info->fd, static_cast<off_t>(lost.end - lost.begin), SEEK_CUR);
+            moved = static_cast<DWORD>(lost.end) + Move(info->fd, bytes + lost.end,
+                                                        wanted - static_cast<DWORD>(lost.end), -1,
+                                                        hostError, cutError);
         }
     } else {
         moved = Move(info->fd, bytes, wanted, start, hostError, cutError);
