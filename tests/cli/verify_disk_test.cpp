@@ -8,6 +8,8 @@
 #include "support/run_command.h"
 #include "support/scoped_device_map.h"
 
+using namespace varnel;
+
 namespace {
 
 using namespace cli_test;

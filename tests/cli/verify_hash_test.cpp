@@ -11,6 +11,8 @@
 #include "support/scoped_fault_plan.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 using namespace cli_test;

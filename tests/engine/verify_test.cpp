@@ -18,6 +18,8 @@
 #include "support/scoped_fault_plan.h"
 #include "support/temp_dir.h"
 
+using namespace varnel;
+
 namespace {
 
 constexpr std::int64_t kMiB = 1048576;

@@ -270,7 +270,7 @@ faults::LostSpan LostPart(const HandleInfo& info, DWORD count) {
     if (reading || !faults::PlanInstalled()) {
         return {};
     }
-    const std::int64_t position = CurrentPosition(info.fd);
+    const std::int64_t position = CurrentPosition(info);
     faults::LostSpan lost = faults::CheckLostWrite(info.path, position, count);
     lost.begin -= position;
     lost.end -= position;
@@ -350,15 +350,15 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
             return Fail(error);
         }
     } else if (const faults::LostSpan lost = LostPart<reading>(*info, wanted);
-               lost.begin < lost.end) {
+               start >= 0 && lost.begin < lost.end) {
         // The bytes before the lost part land, the lost part is passed over, the rest lands.
-        moved = Move(info->fd, bytes, static_cast<DWORD>(lost.begin), -1, hostError, cutError);
+        moved = Move(info->fd, bytes, static_cast<DWORD>(lost.begin), start, hostError, cutError);
         if (hostError == 0 && moved == lost.begin) {
-            ::lseek(info->fd, static_cast<off_t>(lost.end - lost.begin), SEEK_CUR);
             moved = static_cast<DWORD>(lost.end) + Move(info->fd, bytes + lost.end,
-                                                        wanted - static_cast<DWORD>(lost.end), -1,
-                                                        hostError, cutError);
+                                                        wanted - static_cast<DWORD>(lost.end),
+                                                        start + lost.end, hostError, cutError);
         }
+        info->position->store(start + moved);
     } else {
         moved = Move(info->fd, bytes, wanted, start, hostError, cutError);
         if (info->position) {
