@@ -18,6 +18,7 @@
 #include "engine/read_back.h"
 #include "engine/rescue_map.h"
 #include "engine/start_text.h"
+#include "engine/verify_text.h"
 #include "engine/window_services.h"
 
 namespace varnel {
@@ -116,10 +117,7 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
     TFileStream source = OpenCopySource(sourcePath);
     TFileStream target = OpenCopyTarget(targetPath);
     if (options.verify && !target.CanSeek()) {
-        throw EWriteError(
-            Format("The stream \"%s\" cannot be read back, so it cannot be "
-                   "verified; nothing was written.",
-                   targetPath.c_str()));
+        RefuseStreamVerify(targetPath);
     }
     const auto keepMap = [&] {
         // The map never claims more than the target holds for sure.

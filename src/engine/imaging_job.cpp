@@ -89,10 +89,7 @@ JobOutcome RunImagingJob(WindowServices& window) {
     }
     if (inputs.Verify && IsStreamTarget(targetKind)) {
         // What went into a pipe cannot be read back.
-        throw EWriteError(
-            Format("The stream \"%s\" cannot be read back, so it cannot be "
-                   "verified; nothing was written.",
-                   inputs.TargetPath.c_str()));
+        RefuseStreamVerify(inputs.TargetPath);
     }
     std::optional<win::DeviceFacts> device;
     if (targetKind == TargetKind::Device) {

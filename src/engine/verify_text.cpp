@@ -1,5 +1,6 @@
 #include "engine/verify_text.h"
 
+#include "engine/errors.h"
 #include "engine/format.h"
 
 namespace varnel {
@@ -14,6 +15,12 @@ std::string VerifyLine(const CopyResult& result) {
                       static_cast<long long>(result.readBackStoppedAt));
     }
     return result.verified ? "\nVerified." : "";
+}
+
+void RefuseStreamVerify(const std::string& target) {
+    throw EWriteError(Format(
+        "The stream \"%s\" cannot be read back, so it cannot be verified; nothing was written.",
+        target.c_str()));
 }
 
 }  // namespace varnel

@@ -11,4 +11,8 @@ namespace varnel {
 // where it stopped; empty when there was no read-back or it only hashed.
 std::string VerifyLine(const CopyResult& result);
 
+// The refusal of a verify whose target is a stream (a pipe, standard output), which cannot be
+// read back: raised before anything is written.
+[[noreturn]] void RefuseStreamVerify(const std::string& target);
+
 }  // namespace varnel
