@@ -13,6 +13,7 @@
 # Usage: bench/compare.sh [ROUNDS]     (default 7; builds the bench preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 
 rounds=${1:-7}
 size_mib=1024
@@ -30,27 +31,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Seconds that the command took, with three decimals.
-seconds() {
-    local begin end
-    begin=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    awk -v b="$begin" -v e="$end" 'BEGIN { printf "%.3f", e - b }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) { printf "%.3f", v[(NR + 1) / 2] } else { printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 } }'
-}
-
 # Runs the command after deleting the target, so every run writes a new file.
 fresh_target() {
     rm -f "$target"
     "$@"
 }
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 printf '%-6s %-4s %9s %9s %6s %11s %6s\n' "where" "S" "varnel s" "dd s" "ratio" "dd+fsync s" "ratio"
 for where in /dev/shm "$PWD/build/bench"; do

@@ -11,6 +11,7 @@
 # Usage: bench/devices.sh [ROUNDS]     (default 7; builds the bench preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 
 rounds=${1:-7}
 size_mib=1024
@@ -41,23 +42,8 @@ loops+=("$source")
 target=$(losetup -f --show "$folder/target.img")
 loops+=("$target")
 
-# Seconds that the command took, with three decimals; its peak memory in KiB goes to $rss_file.
+# seconds() keeps each run's peak memory in KiB here.
 rss_file=$folder/rss
-seconds() {
-    local begin end
-    begin=$(date +%s.%N)
-    /usr/bin/time -o "$rss_file" -f %M "$@" >/dev/null
-    end=$(date +%s.%N)
-    awk -v b="$begin" -v e="$end" 'BEGIN { printf "%.3f", e - b }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) { printf "%.3f", v[(NR + 1) / 2] } else { printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 } }'
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
 printf '%-4s %9s %9s %6s %12s\n' "S" "varnel s" "dd s" "ratio" "varnel KiB"
 for sector in 512 520; do
     varnel=() dd_direct=() rss=0

@@ -9,6 +9,7 @@
 # Usage: bench/verify_hash.sh [ROUNDS]     (default 3; builds the bench preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 
 rounds=${1:-3}
 size_mib=1024
@@ -24,19 +25,6 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-
-seconds() {
-    local begin end
-    begin=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    awk -v b="$begin" -v e="$end" 'BEGIN { printf "%.3f", e - b }'
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR % 2) { printf "%.3f", v[(NR + 1) / 2] } else { printf "%.3f", (v[NR / 2] + v[NR / 2 + 1]) / 2 } }'
-}
 
 run() {
     rm -f "$target"

@@ -8,6 +8,7 @@
 #include "engine/gauge.h"
 #include "engine/read_errors.h"
 #include "engine/window_services.h"
+#include "engine/window_turn.h"
 
 namespace varnel {
 
@@ -153,14 +154,9 @@ bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
 }
 
 bool CopyPasses::BeginStep() {
-    if (window_.StopRequested()) {
+    if (!TakeWindowTurn(window_)) {
         return false;
     }
-    if (window_.PauseRequested()) {
-        window_.ShowMessage("继续...");
-        window_.PauseRequested() = false;
-    }
-    window_.ProcessMessages();
     window_.Gauge().SetProgress(
         static_cast<std::int32_t>((range_.startOffset + DealtBytes()) / gaugeUnit_));
     return true;

@@ -12,6 +12,7 @@
 #include "engine/platform/aligned_buffer.h"
 #include "engine/platform/cache_control.h"
 #include "engine/sector_reader.h"
+#include "engine/window_turn.h"
 
 namespace varnel {
 namespace {
@@ -107,14 +108,9 @@ ReadBackResult ReadBack::Run() {
 }
 
 bool ReadBack::BeginStep(std::int64_t position) {
-    if (window_.StopRequested()) {
+    if (!TakeWindowTurn(window_)) {
         return false;
     }
-    if (window_.PauseRequested()) {
-        window_.ShowMessage("继续...");
-        window_.PauseRequested() = false;
-    }
-    window_.ProcessMessages();
     // The gauge runs over the same range as during the copy, from the start offset.
     window_.Gauge().SetProgress(static_cast<std::int32_t>(
         (range_.startOffset + position / kOutputSector * range_.sectorSize) / gaugeUnit_));
