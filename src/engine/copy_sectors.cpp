@@ -186,7 +186,8 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
         window.SecondPassStarted(options.verify);
         const varnel::ReadBackResult readBack = varnel::ReadBackImage(
             window, {targetPath, sourcePath, &range, &map, digests ? &*digests : nullptr,
-                     readBackHasher ? &*readBackHasher : nullptr});
+                     readBackHasher ? &*readBackHasher : nullptr,
+                     IsDeviceEndpoint(targetPath) ? &target : nullptr});
         if (readBack.stopped) {
             result.verifyStopped = options.verify;
             result.hashStopped = !options.verify;

@@ -30,7 +30,7 @@ class ReadBack {
         : window_(window),
           plan_(plan),
           range_(*plan.range),
-          target_(plan.targetPath, fmOpenReadShared, win::FILE_FLAG_NO_BUFFERING),
+          target_(plan.deviceTarget != nullptr ? *plan.deviceTarget : OwnTarget(plan.targetPath)),
           block_(static_cast<std::size_t>(kBlockBytes), kAlignment),
           gaugeUnit_(GaugeUnit(range_.sourceSize)) {}
 
@@ -56,7 +56,13 @@ class ReadBack {
     WindowServices& window_;
     const ReadBackPlan& plan_;
     const CopyRange& range_;
-    TFileStream target_;
+    // A file target's own unbuffered stream (ownTarget_ is made before target_ refers to it).
+    TFileStream& OwnTarget(const std::string& path) {
+        return ownTarget_.emplace(path, fmOpenReadShared, win::FILE_FLAG_NO_BUFFERING);
+    }
+
+    std::optional<TFileStream> ownTarget_;
+    TFileStream& target_;
     AlignedBuffer block_;
     AlignedBuffer sourceChunk_{0, kAlignment};
     std::optional<TFileStream> source_;

@@ -38,10 +38,15 @@ struct ReadBackPlan {
     const RescueMap* map = nullptr;         // sectors written as zeros are Unreadable here
     const ChunkDigests* digests = nullptr;  // null: nothing to verify
     ImageHasher* hasher = nullptr;          // null: nothing to hash
+    // A disk or volume target is read through the copy's own stream, opened past the system's
+    // cache and still holding the device's claim: on Windows the copy's handle holds the
+    // locks of the volumes, which refuse every other handle until it closes. Null for a file.
+    TFileStream* deviceTarget = nullptr;
 };
 
 // Reads the image's range of the target (its first range.sectors × 512 bytes) through a
-// handle of its own that bypasses the system's cache, in large blocks, with Stop, Pause, the
+// handle that bypasses the system's cache (a file's own, or a device's copy stream), in
+// large blocks, with Stop, Pause, the
 // gauge and the progress as the copy has them. With digests, each chunk of 512 sectors is
 // compared with its recorded digest; a chunk that differs is read from the source again, and
 // when that reads back exactly as it was written its sectors are compared one by one, so the

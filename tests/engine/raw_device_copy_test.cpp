@@ -100,6 +100,34 @@ INSTANTIATE_TEST_SUITE_P(
                     RawCase{"To4096Sectors518OddStart", 4096, 518, 1554, false, -1},
                     RawCase{"To4096Sectors512", 4096, 512, 0, false, -1}));
 
+// Windows locks a volume that the copy writes, and a locked volume refuses every other handle
+// until the copy's closes: the verify reads the volume back through the copy's own handle.
+TEST(RawDeviceCopy, AVolumeIsVerifiedThroughTheHandleThatLocksIt) {
+    TempDir folder;
+    const std::int64_t size = 3 * 1048576 + 5 * 512;
+    const std::string source = Pattern(static_cast<std::size_t>(size));
+    folder.WriteFile("source.img", source);
+    const std::string volumeBefore = Pattern(4 << 20, 5);
+    folder.WriteFile("volume.img", volumeBefore);
+    win::VolumeEntry volume;
+    volume.letter = 'D';
+    volume.node = folder.File("volume.img");
+    volume.strictSectorBytes = 4096;
+    win::DeviceMap map;
+    map.volumes.push_back(volume);
+    const ScopedDeviceMap devices(map);
+
+    FakeWindow window;
+    CopyOptions options;
+    options.verify = true;
+    const CopyResult result =
+        CopySectors(window, folder.File("source.img"), R"(\\.\D:)", size, 512, 0, options);
+
+    EXPECT_TRUE(result.verified);
+    EXPECT_TRUE(SameBytes(ReadWholeFile(folder.File("volume.img")),
+                          ExpectedTarget(source, 0, 512, volumeBefore)));
+}
+
 // A disk is read ahead and its cut chunks are written a block at a time. When such a write
 // fails, the map must not count its sectors as copied: the copy that goes on from the map
 // copies them, and the image comes out whole.

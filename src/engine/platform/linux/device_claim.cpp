@@ -56,6 +56,13 @@ BOOL ClaimDevice(win::HANDLE device) {
         return Fail(win::ERROR_INVALID_HANDLE);
     }
     if (!IsBlockDevice(info->fd)) {
+        if (info->kind == HandleInfo::Kind::Volume && info->volume.strictSectorBytes != 0) {
+            // A test's stand-in for a raw Windows volume is locked as the claim locks one there.
+            HandleInfo locked = *info;
+            locked.locksVolume = true;
+            win::linux_backend::ReplaceHandle(device, std::move(locked));
+        }
+        win::SetLastError(win::ERROR_SUCCESS);
         return win::TRUE;
     }
     const int fd = OpenExclusive(*info);

@@ -403,6 +403,10 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    if (info.kind == HandleInfo::Kind::Volume && linux_backend::VolumeLocked(info.volume.node)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     if (info.kind == HandleInfo::Kind::File && CreatesFileInDeviceFolder(info.path, flags)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

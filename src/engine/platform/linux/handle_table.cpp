@@ -75,6 +75,17 @@ bool ReplaceHandle(HANDLE handle, HandleInfo info) {
     return true;
 }
 
+bool VolumeLocked(const std::string& node) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [handle, entry] : table.entries) {
+        if (entry->locksVolume && entry->volume.node == node) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<HandleInfo> LookupHandle(HANDLE handle) {
     const auto entry = FindHandle(handle);
     if (!entry) {

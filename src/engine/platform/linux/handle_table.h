@@ -34,6 +34,9 @@ struct HandleInfo {
     // without asking the kernel where it is. Shared by the copies of the entry. Pipes and
     // character devices have none: they move on as they are read or written.
     std::shared_ptr<std::atomic<std::int64_t>> position;
+    // Tests: a claimed stand-in for a raw volume of Windows, which the claim locks: until this
+    // handle closes, every other open of the volume is refused, as Windows refuses it.
+    bool locksVolume = false;
 };
 
 // A copy of what is known of an open handle; nothing for a handle that is not open.
@@ -48,6 +51,9 @@ std::shared_ptr<const HandleInfo> FindHandle(HANDLE handle);
 std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle);
 // Puts a changed entry in the place of an open handle's; false when it is not open.
 bool ReplaceHandle(HANDLE handle, HandleInfo info);
+
+// Whether an open handle locks the stand-in volume on `node` (see HandleInfo::locksVolume).
+bool VolumeLocked(const std::string& node);
 
 // The host file or device a handle was opened on: the map's node for a disk or volume.
 const std::string& HostPath(const HandleInfo& info);

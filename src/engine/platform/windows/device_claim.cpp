@@ -95,8 +95,15 @@ bool LockVolumes(const HandleInfo& info, win::HANDLE device, std::vector<::HANDL
 
 win::BOOL ClaimDevice(win::HANDLE device) {
     const auto info = win::windows_backend::FindHandle(device);
+    if (info && !info->systemDevice && info->kind == HandleInfo::Kind::Volume &&
+        info->volume.strictSectorBytes != 0) {
+        // A test's stand-in for a raw volume is locked as a volume of the system is.
+        HandleInfo locked = *info;
+        locked.locksVolume = true;
+        win::windows_backend::ReplaceHandle(device, std::move(locked));
+    }
     if (!info || !info->systemDevice) {
-        return TRUE;  // a file, or a file standing in for a device: nothing to take
+        return TRUE;  // a file, or a file standing in for a device: nothing more to take
     }
     std::vector<::HANDLE> locked;
     if (!LockVolumes(*info, device, locked)) {

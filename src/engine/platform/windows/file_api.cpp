@@ -243,6 +243,10 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
         ::SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    if (info.kind == HandleInfo::Kind::Volume && windows_backend::VolumeLocked(info.volume.node)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     const ::HANDLE handle = ::CreateFileA(opened.c_str(), desiredAccess, shareMode, nullptr,
                                           creationDisposition, flagsAndAttributes, nullptr);
     if (handle == kSystemInvalidHandle) {

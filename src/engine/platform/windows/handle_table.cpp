@@ -49,4 +49,15 @@ std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle) {
     return entry;
 }
 
+bool VolumeLocked(const std::string& node) {
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [handle, entry] : table.entries) {
+        if (entry->locksVolume && entry->volume.node == node) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace win::windows_backend

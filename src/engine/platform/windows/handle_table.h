@@ -27,6 +27,9 @@ struct HandleInfo {
     bool strictSectors = false;
     // The volumes this handle holds locked and dismounted (see ClaimDevice); closed with it.
     std::vector<HANDLE> claimedVolumes;
+    // Tests: a claimed stand-in for a raw volume, which the claim locks as it locks a volume of
+    // the system: until this handle closes, every other open of the volume is refused.
+    bool locksVolume = false;
 };
 
 void RegisterHandle(HANDLE handle, HandleInfo info);
@@ -37,5 +40,7 @@ std::shared_ptr<const HandleInfo> FindHandle(HANDLE handle);
 std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle);
 // Puts a changed entry in the place of an open handle's.
 void ReplaceHandle(HANDLE handle, HandleInfo info);
+// Whether an open handle locks the stand-in volume on `node` (see HandleInfo::locksVolume).
+bool VolumeLocked(const std::string& node);
 
 }  // namespace win::windows_backend
