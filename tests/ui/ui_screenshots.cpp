@@ -1,12 +1,13 @@
-// Draws the pictures of the README: the window, and the window with its source menu open,
-// built against a device map of temporary files (a volume C: and two disks), and the question
-// before a USB stick with a mounted file system is overwritten.
-// Usage: ui_screenshots <folder>; writes window.png, source-menu.png and device-question.png
-// there.
+// Draws the pictures of the README: the window, the window with its source menu open, built
+// against a device map of temporary files (a volume C: and two disks), the window with its 文件
+// menu open, and the question before a USB stick with a mounted file system is overwritten.
+// Usage: ui_screenshots <folder>; writes window.png, source-menu.png, file-menu.png and
+// device-question.png there.
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
@@ -83,6 +84,26 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     form.pops->close();
+
+    // The 文件 menu with 写入后校验 checked.
+    form.Verify1->setChecked(true);
+    QMenuBar* const bar = form.menuBar();
+    form.File1->popup(bar->mapToGlobal(bar->actionGeometry(form.File1->menuAction()).bottomLeft()));
+    if (!QTest::qWaitForWindowExposed(form.File1)) {
+        return 1;
+    }
+    form.File1->setActiveAction(form.Verify1);
+    QCoreApplication::processEvents();
+    QPixmap withFileMenu = form.grab();
+    QPainter filePainter(&withFileMenu);
+    filePainter.drawPixmap(form.mapFromGlobal(form.File1->pos()), form.File1->grab());
+    filePainter.end();
+    if (!WithTitleBar(withFileMenu, form.windowTitle())
+             .save(QDir(folder).filePath(QStringLiteral("file-menu.png")))) {
+        return 1;
+    }
+    form.File1->close();
+    form.Verify1->setChecked(false);
 
     // The question as a USB stick with a mounted partition meets it (the facts are drawn as
     // the system would give them; nothing is probed).
