@@ -228,10 +228,13 @@ ReadBackResult ReadBackImage(WindowServices& window, const ReadBackPlan& plan) {
 }
 
 void CheckVerified(const ReadBackResult& result) {
-    if (result.differing > 0) {
+    if (result.differing == 1) {
+        throw EVerifyError(Format("Verify failed: 1 sector differs, at target byte %lld.",
+                                  static_cast<long long>(result.firstDiffering)));
+    }
+    if (result.differing > 1) {
         throw EVerifyError(
-            Format("Verify failed: %lld sectors differ, the first at target byte "
-                   "%lld.",
+            Format("Verify failed: %lld sectors differ, the first at target byte %lld.",
                    static_cast<long long>(result.differing),
                    static_cast<long long>(result.firstDiffering)));
     }

@@ -16,7 +16,8 @@
 namespace varnel {
 
 // The target does not hold what the copy wrote:
-// "Verify failed: %lld sectors differ, the first at target byte %lld."
+// "Verify failed: %lld sectors differ, the first at target byte %lld.", or for one sector
+// "Verify failed: 1 sector differs, at target byte %lld."
 class EVerifyError : public Exception {
     using Exception::Exception;
 };

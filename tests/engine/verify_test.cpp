@@ -123,8 +123,12 @@ TEST_P(LostWrites, FailVerifyNamingTheFirstSectorAndTheCount) {
         Copy(Pattern(static_cast<std::size_t>(c.sourceSize)), c.sectorSize, c.start, options);
         FAIL() << "the verify passed";
     } catch (const varnel::EVerifyError& error) {
-        EXPECT_EQ(error.Message(),
-                  Format("Verify failed: %lld sectors differ, the first at target byte %lld.",
+        EXPECT_EQ(
+            error.Message(),
+            c.differing == 1
+                ? Format("Verify failed: 1 sector differs, at target byte %lld.",
+                         static_cast<long long>(c.first))
+                : Format("Verify failed: %lld sectors differ, the first at target byte %lld.",
                          static_cast<long long>(c.differing), static_cast<long long>(c.first)));
     }
 }
