@@ -13,7 +13,7 @@
 # Usage: bench/compare.sh [ROUNDS]     (default 7; builds the bench preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source bench/timing.sh
+source bench/lib.sh
 
 rounds=${1:-7}
 size_mib=1024
@@ -22,14 +22,6 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target varnel-image event_cost_bench >/dev/null
 program=$PWD/build/bench/src/cli/varnel-image
 event_bench=$PWD/build/bench/bench/event_cost_bench
-
-made=()
-cleanup() {
-    if ((${#made[@]})); then
-        rm -rf -- "${made[@]}"
-    fi
-}
-trap cleanup EXIT
 
 # Runs the command after deleting the target, so every run writes a new file.
 fresh_target() {

@@ -11,7 +11,7 @@
 # Usage: bench/devices.sh [ROUNDS]     (default 7; builds the bench preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source bench/timing.sh
+source bench/lib.sh
 
 rounds=${1:-7}
 size_mib=1024

@@ -9,7 +9,7 @@
 # Usage: bench/verify_hash.sh [ROUNDS]     (default 3; builds the bench preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source bench/timing.sh
+source bench/lib.sh
 
 rounds=${1:-3}
 size_mib=1024
@@ -17,14 +17,6 @@ size_mib=1024
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target varnel-image >/dev/null
 program=$PWD/build/bench/src/cli/varnel-image
-
-made=()
-cleanup() {
-    if ((${#made[@]})); then
-        rm -rf -- "${made[@]}"
-    fi
-}
-trap cleanup EXIT
 
 run() {
     rm -f "$target"

@@ -124,8 +124,8 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
         FlushTarget(target);
         WriteMapFile(options.mapPath, FormatMapFile(identity, map));
     };
-    std::optional<varnel::ChunkDigests> digests;
-    std::optional<varnel::ImageHasher> hasher;
+    std::optional<ChunkDigests> digests;
+    std::optional<ImageHasher> hasher;
     if (options.verify) {
         digests.emplace(range.sectors);
     }
@@ -178,13 +178,13 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
     // the image is read back for it.
     const bool hashedInOrder = hasher && hasher->InOrder() && hasher->End() == range.sectors * 512;
     if (options.verify || (hasher && !hashedInOrder)) {
-        std::optional<varnel::ImageHasher> readBackHasher;
+        std::optional<ImageHasher> readBackHasher;
         if (hasher && !hashedInOrder) {
             hasher.reset();
             readBackHasher.emplace();
         }
         window.SecondPassStarted(options.verify);
-        const varnel::ReadBackResult readBack = varnel::ReadBackImage(
+        const ReadBackResult readBack = ReadBackImage(
             window, {targetPath, sourcePath, &range, &map, digests ? &*digests : nullptr,
                      readBackHasher ? &*readBackHasher : nullptr,
                      IsDeviceEndpoint(targetPath) ? &target : nullptr});
@@ -194,7 +194,7 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
             result.readBackStoppedAt = readBack.stoppedAt;
             return result;
         }
-        varnel::CheckVerified(readBack);
+        CheckVerified(readBack);
         result.verified = options.verify;
         if (readBackHasher) {
             result.sha256 = readBackHasher->Finish();

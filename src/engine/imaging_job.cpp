@@ -213,7 +213,7 @@ std::string UnreadableLine(const CopyResult& result) {
 }  // namespace
 
 std::string CompletionMessage(const CopyResult& result) {
-    return "Disk image complete!" + UnreadableLine(result) + varnel::VerifyLine(result);
+    return "Disk image complete!" + UnreadableLine(result) + VerifyLine(result);
 }
 
 std::string StoppedMessage(const CopyResult& result, const std::string& target) {

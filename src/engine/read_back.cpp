@@ -6,7 +6,6 @@
 
 #include "engine/copy_endpoints.h"
 #include "engine/copy_sectors.h"
-#include "engine/endpoint_size.h"
 #include "engine/format.h"
 #include "engine/gauge.h"
 #include "engine/platform/aligned_buffer.h"
@@ -127,7 +126,7 @@ bool ReadBack::BeginStep(std::int64_t position) {
 std::int64_t ReadBack::ReadBlock(std::int64_t position, std::int64_t length) {
     // A file read past the cache takes whole units of its volume's sector; a device is served
     // any length by the layer, and must not be asked for bytes past its end.
-    const std::int64_t asked = IsDeviceEndpoint(plan_.targetPath)
+    const std::int64_t asked = plan_.deviceTarget != nullptr
                                    ? length
                                    : (length + kAlignment - 1) / kAlignment * kAlignment;
     target_.SetPosition(position);

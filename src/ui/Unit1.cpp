@@ -216,7 +216,7 @@ void TForm1::CreateMenus() {
 
     File1 = MainMenu1->addMenu(Text("文件"));
     File1->setObjectName(QStringLiteral("File1"));
-    Verify1 = File1->addAction(Text(varnel::kVerifyItemCaption));
+    Verify1 = File1->addAction(Text(kVerifyItemCaption));
     Verify1->setObjectName(QStringLiteral("Verify1"));
     Verify1->setCheckable(true);
     Verify1->setChecked(false);
@@ -512,13 +512,13 @@ void TForm1::DisableControls() {
 void TForm1::EnableControls() {
     SetJobControlsEnabled(true);
     Timer1->stop();
-    RzStatusPane2->setText(Text(varnel::kMakerNotice));
+    RzStatusPane2->setText(Text(kMakerNotice));
 }
 
 void TForm1::SecondPassStarted(bool /*verifying*/) {
     // The remaining time rests on the ticks of this pass only.
     TickCount = 0;
-    RzStatusPane2->setText(Text(varnel::kVerifyPassNotice));
+    RzStatusPane2->setText(Text(kVerifyPassNotice));
 }
 
 void TForm1::ProcessMessages() {

@@ -42,6 +42,24 @@ QPixmap WithTitleBar(const QPixmap& client, const QString& title) {
     return picture;
 }
 
+// The window with `menu` opened at `at` and `active` highlighted, saved as `path`; the menu is
+// closed again. False when the picture could not be taken.
+bool SaveWithMenu(TForm1& form, QMenu& menu, QPoint at, QAction* active, const QString& path) {
+    menu.popup(at);
+    if (!QTest::qWaitForWindowExposed(&menu)) {
+        return false;
+    }
+    menu.setActiveAction(active);
+    QCoreApplication::processEvents();
+    QPixmap withMenu = form.grab();
+    QPainter painter(&withMenu);
+    painter.drawPixmap(form.mapFromGlobal(menu.pos()), menu.grab());
+    painter.end();
+    const bool saved = WithTitleBar(withMenu, form.windowTitle()).save(path);
+    menu.close();
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -69,51 +87,30 @@ int main(int argc, char* argv[]) {
     }
 
     QTest::mousePress(form.Edit1, Qt::RightButton);
-    form.pops->popup(form.Edit1->mapToGlobal(QPoint(40, 12)));
-    if (!QTest::qWaitForWindowExposed(form.pops)) {
+    if (!SaveWithMenu(form, *form.pops, form.Edit1->mapToGlobal(QPoint(40, 12)),
+                      form.pops->actions().value(2), QDir(folder).filePath("source-menu.png"))) {
         return 1;
     }
-    form.pops->setActiveAction(form.pops->actions().value(2));
-    QCoreApplication::processEvents();
-    QPixmap withMenu = form.grab();
-    QPainter painter(&withMenu);
-    painter.drawPixmap(form.mapFromGlobal(form.pops->pos()), form.pops->grab());
-    painter.end();
-    if (!WithTitleBar(withMenu, form.windowTitle())
-             .save(QDir(folder).filePath(QStringLiteral("source-menu.png")))) {
-        return 1;
-    }
-    form.pops->close();
 
     // The 文件 menu with 写入后校验 checked.
     form.Verify1->setChecked(true);
     QMenuBar* const bar = form.menuBar();
-    form.File1->popup(bar->mapToGlobal(bar->actionGeometry(form.File1->menuAction()).bottomLeft()));
-    if (!QTest::qWaitForWindowExposed(form.File1)) {
+    if (!SaveWithMenu(form, *form.File1,
+                      bar->mapToGlobal(bar->actionGeometry(form.File1->menuAction()).bottomLeft()),
+                      form.Verify1, QDir(folder).filePath("file-menu.png"))) {
         return 1;
     }
-    form.File1->setActiveAction(form.Verify1);
-    QCoreApplication::processEvents();
-    QPixmap withFileMenu = form.grab();
-    QPainter filePainter(&withFileMenu);
-    filePainter.drawPixmap(form.mapFromGlobal(form.File1->pos()), form.File1->grab());
-    filePainter.end();
-    if (!WithTitleBar(withFileMenu, form.windowTitle())
-             .save(QDir(folder).filePath(QStringLiteral("file-menu.png")))) {
-        return 1;
-    }
-    form.File1->close();
     form.Verify1->setChecked(false);
 
-    // The question as a USB stick with a mounted partition meets it (the facts are drawn as
-    // the system would give them; nothing is probed).
+    // The question as a USB stick with a mounted partition meets it. The facts are made up as
+    // the system would give them, under a loop device's name; nothing is probed or opened.
     win::DeviceFacts stick;
-    stick.systemName = "/dev/sdb";
+    stick.systemName = "/dev/loop7";
     stick.model = "SanDisk Ultra";
     stick.serial = "4C530001231107115432";
     stick.sizeBytes = 15376000000;
     win::MountedFileSystem mounted;
-    mounted.device = "/dev/sdb1";
+    mounted.device = "/dev/loop7p1";
     mounted.mountPoint = "/media/user/STICK";
     mounted.fsType = "vfat";
     stick.mounts = {mounted};

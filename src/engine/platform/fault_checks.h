@@ -21,8 +21,8 @@ struct Verdict {
 // A read or write of `count` bytes at `position` of the object opened from `path`.
 Verdict CheckRead(const std::string& path, std::int64_t position, DWORD count);
 Verdict CheckWrite(const std::string& path, std::int64_t position, DWORD count);
-// The part [begin, end) of a write of `count` bytes at `position` to `path` that must not land
-// (begin == end when all of it lands).
+// The part [begin, end) of a write of `count` bytes at `position` to `path` that must not land,
+// counted from the start of the write (begin == end when all of it lands).
 struct LostSpan {
     std::int64_t begin = 0;
     std::int64_t end = 0;

@@ -121,7 +121,7 @@ LostSpan CheckLostWrite(const std::string& path, std::int64_t position, DWORD co
         const std::int64_t begin = std::max(lost.begin, position);
         const std::int64_t stop = std::min(lost.end, end);
         if (lost.path == path && begin < stop) {
-            return {begin, stop};
+            return {begin - position, stop - position};
         }
     }
     return {};

@@ -165,7 +165,7 @@ void TForm1::CreateComponents() {
 void TForm1::CreateMenus() {
     MainMenu1 = CreateMenu();
     File1 = CreatePopupMenu();
-    AppendMenuA(File1, MF_STRING | MF_UNCHECKED, kVerify1, varnel::kVerifyItemCaption);
+    AppendMenuA(File1, MF_STRING | MF_UNCHECKED, kVerify1, kVerifyItemCaption);
     AppendMenuA(File1, MF_STRING, kClose1, "关闭");
     AppendMenuA(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(File1), "文件");
     Help1 = CreatePopupMenu();
@@ -237,9 +237,9 @@ void TForm1::PlaceOnScreen() {
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoA(MonitorFromPoint(designed, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    const varnel::ScreenPoint place = varnel::FittedPosition(
-        {designed.x, designed.y}, frame.right - frame.left, frame.bottom - frame.top,
-        {work.left, work.top, work.right - work.left, work.bottom - work.top});
+    const ScreenPoint place =
+        FittedPosition({designed.x, designed.y}, frame.right - frame.left, frame.bottom - frame.top,
+                       {work.left, work.top, work.right - work.left, work.bottom - work.top});
     SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -252,7 +252,7 @@ void TForm1::Show() {
 
 void TForm1::FormCreate() {
     InitDeviceNames(DriveStem, DevicePrefix);
-    SetWindowTextA(hwnd_, varnel::kApplicationTitle);
+    SetWindowTextA(hwnd_, kApplicationTitle);
     SendMessageA(SecradioItems[0], BM_SETCHECK, BST_CHECKED, 0);
 }
 
@@ -359,7 +359,7 @@ void TForm1::Guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        const std::string text = varnel::ExceptionBoxText(varnel::CurrentExceptionMessage());
+        const std::string text = ExceptionBoxText(CurrentExceptionMessage());
         RunBox(hwnd_, BoxKind::Exception, text, false);
     }
 }
@@ -370,7 +370,7 @@ void TForm1::Button1Click() {
     }
     jobRunning_ = true;
     const HWND focus = GetFocus();
-    Guarded([this] { varnel::RunStartJob(*this, DriveStem, DevicePrefix, TargetPath); });
+    Guarded([this] { RunStartJob(*this, DriveStem, DevicePrefix, TargetPath); });
     jobRunning_ = false;
     if (endRequested_) {
         quitOnDestroy_ = true;
@@ -391,11 +391,11 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button3Click() {
-    OpenPage(varnel::kMakerPageUrl);
+    OpenPage(kMakerPageUrl);
 }
 
 void TForm1::About1Click() {
-    OpenPage(varnel::kMakerPageUrl);
+    OpenPage(kMakerPageUrl);
 }
 
 void TForm1::Close1Click() {
@@ -532,9 +532,9 @@ void TForm1::SourceItemClick(UINT command) {
     if (index >= sourceEntries_.size() || sourceEntries_[index].name.empty()) {
         return;  // not an item that chooses
     }
-    const std::optional<varnel::EndpointChoice> choice = varnel::ChooseMenuItem(
-        MenuSide::Source, sourceEntries_[index].name, DriveStem, DevicePrefix,
-        [this] { return RunFileDialog(FileDialogKind::Open); });
+    const std::optional<EndpointChoice> choice =
+        ChooseMenuItem(MenuSide::Source, sourceEntries_[index].name, DriveStem, DevicePrefix,
+                       [this] { return RunFileDialog(FileDialogKind::Open); });
     if (choice) {
         SourcePath = choice->path;
         SetField(Edit1, choice->fieldText);
@@ -546,9 +546,9 @@ void TForm1::TargetItemClick(UINT command) {
     if (index >= targetEntries_.size() || targetEntries_[index].name.empty()) {
         return;
     }
-    const std::optional<varnel::EndpointChoice> choice = varnel::ChooseMenuItem(
-        MenuSide::Target, targetEntries_[index].name, DriveStem, DevicePrefix,
-        [this] { return RunFileDialog(FileDialogKind::Save); });
+    const std::optional<EndpointChoice> choice =
+        ChooseMenuItem(MenuSide::Target, targetEntries_[index].name, DriveStem, DevicePrefix,
+                       [this] { return RunFileDialog(FileDialogKind::Save); });
     if (choice) {
         TargetPath = choice->path;
         SetField(Edit2, choice->fieldText);
@@ -560,7 +560,7 @@ void TForm1::TargetItemClick(UINT command) {
 }
 
 void TForm1::Timer1Timer() {
-    if (const std::optional<std::string> text = varnel::TimerTick(TickCount, gauge_)) {
+    if (const std::optional<std::string> text = TimerTick(TickCount, gauge_)) {
         esTime_ = *text;
         SendMessageA(RzStatusBar1, SB_SETTEXTA, 0 | SBT_NOBORDERS,
                      reinterpret_cast<LPARAM>(esTime_.c_str()));
@@ -631,13 +631,13 @@ void TForm1::EnableControls() {
     SetJobControlsEnabled(true);
     KillTimer(hwnd_, kTimer1);
     timerActive_ = false;
-    SetStatusNotice(varnel::kMakerNotice);
+    SetStatusNotice(kMakerNotice);
 }
 
 void TForm1::SecondPassStarted(bool /*verifying*/) {
     // The remaining time rests on the ticks of this pass only.
     TickCount = 0;
-    SetStatusNotice(varnel::kVerifyPassNotice);
+    SetStatusNotice(kVerifyPassNotice);
 }
 
 void TForm1::SetStatusNotice(const char* text) {

@@ -81,8 +81,8 @@ class TForm1 : public WindowServices {
     HMENU Help1 = nullptr;
     HWND Button3 = nullptr;
     HWND Button4 = nullptr;
-    HWND RzStatusBar1 = nullptr;                       // panes: 0 EsTime, 1 RzStatusPane2
-    const char* statusNotice_ = varnel::kMakerNotice;  // the text of RzStatusPane2
+    HWND RzStatusBar1 = nullptr;               // panes: 0 EsTime, 1 RzStatusPane2
+    const char* statusNotice_ = kMakerNotice;  // the text of RzStatusPane2
     HWND gg = nullptr;
     HWND Label2 = nullptr;
     HWND Edit2 = nullptr;

@@ -78,7 +78,7 @@ int RunBox(HWND owner, BoxKind kind, const std::string& text, bool answerAtOnce)
     openBox = &state;
     const HHOOK hook = SetWindowsHookExA(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
     const int answer =
-        MessageBoxA(owner, text.c_str(), varnel::kApplicationTitle, BoxStyle(kind) | MB_APPLMODAL);
+        MessageBoxA(owner, text.c_str(), kApplicationTitle, BoxStyle(kind) | MB_APPLMODAL);
     if (hook != nullptr) {
         UnhookWindowsHookEx(hook);
     }

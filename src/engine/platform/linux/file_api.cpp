@@ -263,20 +263,6 @@ class DescriptorSectors final : public backend::SectorDevice {
     const HandleInfo& info_;
 };
 
-// The part of a write of `count` bytes at the handle's position that the fault plan loses,
-// from the start of the write; empty for reads and when nothing is lost.
-template <bool reading>
-faults::LostSpan LostPart(const HandleInfo& info, DWORD count) {
-    if (reading || !faults::PlanInstalled()) {
-        return {};
-    }
-    const std::int64_t position = CurrentPosition(info);
-    faults::LostSpan lost = faults::CheckLostWrite(info.path, position, count);
-    lost.begin -= position;
-    lost.end -= position;
-    return lost;
-}
-
 // One ReadFile (into a char buffer) or WriteFile (from a const char buffer), with the results
 // Windows gives. A read that meets the end of the file or device succeeds with the bytes before
 // it (0 at the end). A transfer that fails, also after some bytes, fails as a whole (FALSE and
@@ -296,6 +282,8 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     }
     DWORD wanted = count;
     DWORD cutError = ERROR_SUCCESS;
+    // The part of a write that the fault plan loses.
+    faults::LostSpan lost;
     if (faults::PlanInstalled()) {
         const std::int64_t position = CurrentPosition(*info);
         faults::Verdict verdict;
@@ -310,6 +298,9 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
         }
         wanted = verdict.allowed;
         cutError = verdict.error;
+        if constexpr (!reading) {
+            lost = faults::CheckLostWrite(info->path, position, wanted);
+        }
     }
     if constexpr (!reading) {
         if (info->writesRefused) {
@@ -349,8 +340,7 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
             }
             return Fail(error);
         }
-    } else if (const faults::LostSpan lost = LostPart<reading>(*info, wanted);
-               start >= 0 && lost.begin < lost.end) {
+    } else if (start >= 0 && lost.begin < lost.end) {
         // The bytes before the lost part land, the lost part is passed over, the rest lands.
         moved = Move(info->fd, bytes, static_cast<DWORD>(lost.begin), start, hostError, cutError);
         if (hostError == 0 && moved == lost.begin) {

@@ -139,19 +139,6 @@ class HandleSectors final : public backend::SectorDevice {
     const HandleInfo& info_;
 };
 
-// The part of a write of `count` bytes at the handle's position that the fault plan loses,
-// from the start of the write; empty when nothing is lost.
-faults::LostSpan LostPart(HANDLE file, const HandleInfo* info, DWORD count) {
-    if (info == nullptr || !faults::PlanInstalled()) {
-        return {};
-    }
-    const std::int64_t position = CurrentPosition(file);
-    faults::LostSpan lost = faults::CheckLostWrite(info->path, position, count);
-    lost.begin -= position;
-    lost.end -= position;
-    return lost;
-}
-
 // One ReadFile (into a char buffer) or WriteFile (from a const char buffer). A failure moves
 // nothing that counts and reports FALSE with the reason; a read reports TRUE with a short
 // count only at the end of the data. A fault of the plan that cuts the call short lets the
@@ -164,6 +151,8 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     }
     DWORD wanted = count;
     DWORD cutError = ERROR_SUCCESS;
+    // The part of a write that the fault plan loses.
+    faults::LostSpan lost;
     if (faults::PlanInstalled()) {
         if (const auto info = windows_backend::FindHandle(file)) {
             const std::int64_t position = CurrentPosition(file);
@@ -179,6 +168,9 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
             }
             wanted = verdict.allowed;
             cutError = verdict.error;
+            if constexpr (!reading) {
+                lost = faults::CheckLostWrite(info->path, position, wanted);
+            }
         }
     }
     ::DWORD moved = 0;
@@ -202,8 +194,7 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
         moved = sectorMoved;
     } else if constexpr (reading) {
         ok = ::ReadFile(Native(file), bytes, wanted, &moved, nullptr);
-    } else if (const faults::LostSpan lost = LostPart(file, info.get(), wanted);
-               lost.begin < lost.end) {
+    } else if (lost.begin < lost.end) {
         // The bytes before the lost part land, the lost part is passed over, the rest lands.
         ok = ::WriteFile(Native(file), bytes, static_cast<::DWORD>(lost.begin), &moved, nullptr);
         if (ok && moved == lost.begin) {

@@ -1,4 +1,13 @@
-# Timing helpers of the bench scripts, which source this file.
+# Helpers of the bench scripts, which source this file: timing, and the folders a script makes,
+# removed when it ends, also when it fails (a script with more to undo sets a trap of its own).
+
+made=()
+cleanup() {
+    if ((${#made[@]})); then
+        rm -rf -- "${made[@]}"
+    fi
+}
+trap cleanup EXIT
 
 # Seconds that the command took, with three decimals. Where rss_file names a file, the command's
 # peak memory in KiB goes to it.
