@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/gauge.h"
-#include "engine/window_services.h"
+#include "engine/job/gauge.h"
+#include "engine/job/window_services.h"
 
 namespace varnel {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_window.h"
-#include "engine/copy_sectors.h"
+#include "engine/copy/copy_sectors.h"
 #include "engine/errors.h"
 
 using namespace varnel;

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "engine/copy_sectors.h"
+#include "engine/copy/copy_sectors.h"
 #include "engine/errors.h"
 #include "engine/format.h"
-#include "engine/start_text.h"
+#include "engine/job/start_text.h"
 
 namespace varnel {
 

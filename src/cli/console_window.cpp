@@ -4,7 +4,7 @@
 #include "cli/stop_signals.h"
 #include "engine/errors.h"
 #include "engine/format.h"
-#include "engine/imaging_job.h"
+#include "engine/job/imaging_job.h"
 
 namespace varnel {
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "engine/gauge.h"
-#include "engine/window_services.h"
+#include "engine/job/gauge.h"
+#include "engine/job/window_services.h"
 
 namespace varnel {
 

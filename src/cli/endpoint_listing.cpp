@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "discovery/endpoint_menu.h"
-#include "engine/device_paths.h"
+#include "engine/endpoints/device_paths.h"
 
 namespace varnel {
 

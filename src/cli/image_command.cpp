@@ -7,10 +7,10 @@
 #include "cli/console_window.h"
 #include "cli/endpoint_listing.h"
 #include "cli/stop_signals.h"
-#include "engine/device_paths.h"
+#include "engine/endpoints/device_paths.h"
 #include "engine/errors.h"
-#include "engine/imaging_job.h"
-#include "engine/target_kind.h"
+#include "engine/job/imaging_job.h"
+#include "engine/endpoints/target_kind.h"
 
 namespace varnel {
 

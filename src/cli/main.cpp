@@ -5,7 +5,7 @@
 
 #include "cli/image_command.h"
 #include "discovery/nt_volume_list.h"
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 
 using namespace varnel;
 

@@ -5,7 +5,7 @@
 
 #include "engine/errors.h"
 #include "engine/format.h"
-#include "engine/remaining_time.h"
+#include "engine/job/remaining_time.h"
 
 namespace varnel {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 
 namespace varnel {
 

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "discovery/nt_volume_list.h"
-#include "engine/disk_geometry.h"
+#include "engine/endpoints/disk_geometry.h"
 #include "engine/errors.h"
-#include "engine/file_stream.h"
+#include "engine/endpoints/file_stream.h"
 #include "engine/format.h"
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 
 namespace varnel {
 

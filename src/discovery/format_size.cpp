@@ -6,7 +6,7 @@
 
 #include "engine/errors.h"
 #include "engine/format.h"
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 
 namespace varnel {
 

@@ -6,9 +6,9 @@
 
 #include "engine/errors.h"
 #include "engine/format.h"
-#include "engine/platform/little_endian.h"
-#include "engine/platform/unique_handle.h"
-#include "engine/platform/winapi.h"
+#include "platform/little_endian.h"
+#include "platform/unique_handle.h"
+#include "platform/winapi.h"
 
 namespace varnel {
 

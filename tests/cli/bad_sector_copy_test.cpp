@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "cli_fixture.h"
-#include "engine/imaging_job.h"
+#include "engine/job/imaging_job.h"
 #include "support/bad_sector_disk.h"
 #include "support/image_files.h"
 #include "support/scoped_device_map.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "cli_fixture.h"
-#include "engine/platform/system_device_map.h"
+#include "platform/system_device_map.h"
 #include "support/image_files.h"
 #include "support/loop_device.h"
 #include "support/safe_device_map.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/device_map.h"
+#include "platform/device_map.h"
 
 namespace varnel::discovery_test {
 

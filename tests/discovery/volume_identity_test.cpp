@@ -1,7 +1,7 @@
 // The serial number and file-system name Windows would report, from what the probe reads.
 #include <gtest/gtest.h>
 
-#include "engine/platform/linux/volume_probe.h"
+#include "platform/linux/volume_probe.h"
 
 namespace {
 

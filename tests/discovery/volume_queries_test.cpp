@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "discovery_fixture.h"
-#include "engine/platform/linux/handle_table.h"
-#include "engine/platform/winapi.h"
+#include "platform/linux/handle_table.h"
+#include "platform/winapi.h"
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // The path forms of disks and volumes and the tests that tell them apart.
-#include "engine/device_paths.h"
+#include "engine/endpoints/device_paths.h"
 
 #include <gtest/gtest.h>
 

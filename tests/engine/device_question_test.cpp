@@ -1,6 +1,6 @@
 // The question before a disk or volume is overwritten, its sizes, and the file systems that
 // are never unmounted.
-#include "engine/device_question.h"
+#include "engine/job/device_question.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The size and media type of a disk from its geometry, and a refused query.
-#include "engine/disk_geometry.h"
+#include "engine/endpoints/disk_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/errors.h"
-#include "engine/file_stream.h"
+#include "engine/endpoints/file_stream.h"
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 

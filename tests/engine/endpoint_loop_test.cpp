@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/endpoint_size.h"
+#include "engine/endpoints/endpoint_size.h"
 #include "engine/errors.h"
 #include "support/loop_device.h"
 #include "support/scoped_device_map.h"

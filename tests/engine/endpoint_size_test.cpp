@@ -1,13 +1,13 @@
 // Opening and measuring one endpoint: files, and disks and volumes that the map points at
 // plain files.
-#include "engine/endpoint_size.h"
+#include "engine/endpoints/endpoint_size.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "engine/errors.h"
-#include "engine/file_stream.h"
+#include "engine/endpoints/file_stream.h"
 #include "support/read_only_file.h"
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"

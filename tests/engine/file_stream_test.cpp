@@ -1,6 +1,6 @@
 // TFileStream over the layer: the three open modes, counts instead of exceptions, the size and
 // the error texts.
-#include "engine/file_stream.h"
+#include "engine/endpoints/file_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/gauge.h"
+#include "engine/job/gauge.h"
 
 using namespace varnel;
 

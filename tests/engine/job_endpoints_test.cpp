@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/errors.h"
-#include "engine/imaging_job.h"
+#include "engine/job/imaging_job.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"
 #include "support/scoped_device_map.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/imaging_job.h"
+#include "engine/job/imaging_job.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"
 #include "support/loop_device.h"

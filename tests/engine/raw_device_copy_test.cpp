@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/copy_sectors.h"
+#include "engine/copy/copy_sectors.h"
 #include "engine/errors.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/remaining_time.h"
+#include "engine/job/remaining_time.h"
 
 using namespace varnel;
 

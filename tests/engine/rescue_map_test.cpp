@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/map_file.h"
-#include "engine/rescue_map.h"
+#include "engine/copy/map_file.h"
+#include "engine/copy/rescue_map.h"
 
 using namespace varnel;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/start_text.h"
+#include "engine/job/start_text.h"
 
 using namespace varnel;
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "engine/platform/device_map.h"
-#include "engine/platform/winapi.h"
+#include "platform/device_map.h"
+#include "platform/winapi.h"
 #include "support/loop_device.h"
 #include "support/scoped_device_map.h"
 #include "support/scoped_handle.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 #include "support/temp_dir.h"
 
 using namespace varnel;

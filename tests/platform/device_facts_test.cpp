@@ -1,7 +1,7 @@
 // The facts of a disk or volume (name, model, serial, size, what is mounted on it and what must
 // stay mounted) from folders that stand in for /sys, /proc and /dev, and the unmounting that
 // refuses a mount table that does not match the system.
-#include "engine/platform/device_facts.h"
+#include "platform/device_facts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 #include "support/scoped_device_map.h"
 #include "support/scoped_handle.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,5 @@
 // The device map built from small stand-ins for /sys and /proc.
-#include "engine/platform/linux/device_map_builder.h"
+#include "platform/linux/device_map_builder.h"
 
 #include <gtest/gtest.h>
 

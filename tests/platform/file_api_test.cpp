@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 #include "support/scoped_device_map.h"
 #include "support/scoped_handle.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 #include "support/scoped_handle.h"
 #include "support/scoped_pipe.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,5 @@
 // Transfers of any position and length on a device that takes whole sectors only.
-#include "engine/platform/sector_io.h"
+#include "platform/sector_io.h"
 
 #include <gtest/gtest.h>
 

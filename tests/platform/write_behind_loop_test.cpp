@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/linux/write_behind.h"
-#include "engine/platform/winapi.h"
+#include "platform/linux/write_behind.h"
+#include "platform/winapi.h"
 #include "support/loop_device.h"
 #include "support/scoped_handle.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/device_map.h"
+#include "platform/device_map.h"
 #include "support/temp_dir.h"
 
 namespace varnel {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gauge.h"
-#include "engine/window_services.h"
+#include "engine/job/gauge.h"
+#include "engine/job/window_services.h"
 
 namespace varnel {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string_view>
 
-#include "engine/platform/system_device_map.h"
+#include "platform/system_device_map.h"
 
 namespace varnel {
 

@@ -5,7 +5,7 @@
 // InstallLoopOnlyDeviceMap() themselves before anything else.
 #pragma once
 
-#include "engine/platform/device_map.h"
+#include "platform/device_map.h"
 
 namespace varnel {
 

@@ -2,7 +2,7 @@
 // source that was installed before comes back when it goes.
 #pragma once
 
-#include "engine/platform/device_map.h"
+#include "platform/device_map.h"
 
 namespace varnel {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/platform/fault_plan.h"
+#include "platform/fault_plan.h"
 
 namespace varnel {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/platform/device_claim.h"
-#include "engine/platform/unique_handle.h"
-#include "engine/platform/winapi.h"
+#include "platform/device_claim.h"
+#include "platform/unique_handle.h"
+#include "platform/winapi.h"
 
 namespace varnel {
 

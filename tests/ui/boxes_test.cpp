@@ -13,9 +13,9 @@
 
 #include "box_answerer.h"
 #include "engine/errors.h"
-#include "ui/Unit1.h"
-#include "ui/maker_page.h"
-#include "ui/message_boxes.h"
+#include "ui/qt/Unit1.h"
+#include "ui/qt/maker_page.h"
+#include "ui/qt/message_boxes.h"
 #include "ui_test_registry.h"
 
 using namespace varnel;

@@ -18,7 +18,7 @@
 #include "menu_items.h"
 #include "support/scoped_no_rights.h"
 #include "test_devices.h"
-#include "ui/Unit1.h"
+#include "ui/qt/Unit1.h"
 #include "ui_test_registry.h"
 
 using namespace varnel;

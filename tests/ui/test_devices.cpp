@@ -3,7 +3,7 @@
 #include <QFile>
 #include <stdexcept>
 
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 #include "support/image_files.h"
 
 namespace varnel {

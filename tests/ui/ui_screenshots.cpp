@@ -13,12 +13,12 @@
 #include <QTest>
 #include <cstdio>
 
-#include "engine/device_question.h"
+#include "engine/job/device_question.h"
 #include "support/safe_device_map.h"
 #include "test_devices.h"
-#include "ui/Unit1.h"
-#include "ui/message_boxes.h"
-#include "ui/varnel_application.h"
+#include "ui/qt/Unit1.h"
+#include "ui/qt/message_boxes.h"
+#include "ui/qt/varnel_application.h"
 
 using namespace varnel;
 

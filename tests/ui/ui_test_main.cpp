@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/safe_device_map.h"
-#include "ui/varnel_application.h"
+#include "ui/qt/varnel_application.h"
 #include "ui_test_registry.h"
 
 using namespace varnel;

@@ -17,8 +17,8 @@
 #include "support/loop_device.h"
 #include "support/temp_dir.h"
 #include "test_devices.h"
-#include "ui/Unit1.h"
-#include "ui/gauge_widget.h"
+#include "ui/qt/Unit1.h"
+#include "ui/qt/gauge_widget.h"
 #include "ui_test_registry.h"
 
 using namespace varnel;

@@ -8,7 +8,7 @@
 
 #include "box_answerer.h"
 #include "test_devices.h"
-#include "ui/Unit1.h"
+#include "ui/qt/Unit1.h"
 #include "ui_test_registry.h"
 
 using namespace varnel;

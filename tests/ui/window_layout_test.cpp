@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/Unit1.h"
-#include "ui/gauge_widget.h"
+#include "ui/qt/Unit1.h"
+#include "ui/qt/gauge_widget.h"
 #include "ui_test_registry.h"
 
 using namespace varnel;

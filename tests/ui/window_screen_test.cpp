@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QTest>
 
-#include "ui/Unit1.h"
-#include "ui/message_boxes.h"
-#include "ui/window_placement.h"
+#include "ui/qt/Unit1.h"
+#include "ui/qt/message_boxes.h"
+#include "ui/qt/window_placement.h"
 #include "ui_test_registry.h"
 
 using namespace varnel;

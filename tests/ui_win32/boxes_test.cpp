@@ -7,8 +7,8 @@
 
 #include "box_answerer.h"
 #include "engine/errors.h"
-#include "ui/shared/exception_text.h"
-#include "ui/shared/form_texts.h"
+#include "ui/form/exception_text.h"
+#include "ui/form/form_texts.h"
 
 using namespace varnel;
 

@@ -1,6 +1,6 @@
 #include "test_window.h"
 
-#include "engine/platform/winapi.h"
+#include "platform/winapi.h"
 
 namespace varnel {
 

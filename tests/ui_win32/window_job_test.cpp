@@ -8,7 +8,7 @@
 
 #include "box_answerer.h"
 #include "support/image_files.h"
-#include "ui/shared/form_texts.h"
+#include "ui/form/form_texts.h"
 
 using namespace varnel;
 

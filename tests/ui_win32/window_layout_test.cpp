@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "test_window.h"
-#include "ui/shared/form_texts.h"
+#include "ui/form/form_texts.h"
 
 using namespace varnel;
 

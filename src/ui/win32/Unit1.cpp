@@ -5,13 +5,13 @@
 
 #include <utility>
 
-#include "engine/device_paths.h"
-#include "engine/imaging_job.h"
-#include "ui/shared/endpoint_choice.h"
-#include "ui/shared/exception_text.h"
-#include "ui/shared/fitted_position.h"
-#include "ui/shared/form_job.h"
-#include "ui/shared/form_texts.h"
+#include "engine/endpoints/device_paths.h"
+#include "engine/job/imaging_job.h"
+#include "ui/form/endpoint_choice.h"
+#include "ui/form/exception_text.h"
+#include "ui/form/fitted_position.h"
+#include "ui/form/form_job.h"
+#include "ui/form/form_texts.h"
 #include "ui/win32/file_dialogs.h"
 #include "ui/win32/gauge_control.h"
 #include "ui/win32/message_boxes.h"

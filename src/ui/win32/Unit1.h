@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "discovery/endpoint_menu.h"
-#include "engine/gauge.h"
-#include "engine/window_services.h"
-#include "ui/shared/form_texts.h"
+#include "engine/job/gauge.h"
+#include "engine/job/window_services.h"
+#include "ui/form/form_texts.h"
 #include "ui/win32/window_scale.h"
 
 namespace varnel {

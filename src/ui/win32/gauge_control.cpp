@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/gauge.h"
+#include "engine/job/gauge.h"
 
 namespace varnel {
 

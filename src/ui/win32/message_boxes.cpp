@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ui/shared/form_texts.h"
+#include "ui/form/form_texts.h"
 
 namespace varnel {
 
