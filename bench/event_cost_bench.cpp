@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_window.h"
-#include "engine/copy/copy_sectors.h"
 #include "engine/errors.h"
+#include "engine/job/copy_job.h"
 
 using namespace varnel;
 

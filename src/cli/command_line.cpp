@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/copy/copy_sectors.h"
+#include "engine/copy/sector_layout.h"
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "engine/job/start_text.h"

@@ -8,9 +8,9 @@
 #include "cli/endpoint_listing.h"
 #include "cli/stop_signals.h"
 #include "engine/endpoints/device_paths.h"
+#include "engine/endpoints/endpoint.h"
 #include "engine/errors.h"
 #include "engine/job/imaging_job.h"
-#include "engine/endpoints/target_kind.h"
 
 namespace varnel {
 
@@ -43,7 +43,9 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     JobInputs inputs;
     inputs.SourcePath = JobPath(command.source, names);
     inputs.TargetPath = JobPath(command.target, names);
-    inputs.TargetIsFile = !IsDevicePath(inputs.TargetPath, names.devicePrefix);
+    // A file named as the target is made anew; a disk, a volume, a pipe or the standard output
+    // named there is what it is.
+    inputs.TargetIsFile = true;
     inputs.SourceFieldText = command.source;
     inputs.TargetFieldText = command.target;
     inputs.SecradioItemIndex = command.secradioItemIndex;

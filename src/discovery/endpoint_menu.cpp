@@ -4,8 +4,8 @@
 
 #include "discovery/nt_volume_list.h"
 #include "engine/endpoints/disk_geometry.h"
-#include "engine/errors.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
 #include "engine/format.h"
 #include "platform/winapi.h"
 

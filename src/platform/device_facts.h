@@ -27,6 +27,7 @@ struct DeviceFacts {
     std::string model;       // empty when the system does not know it
     std::string serial;      // empty when the system does not know it
     std::int64_t sizeBytes = 0;
+    bool isPartition = false;               // a partition of a disk, not a whole disk
     std::vector<MountedFileSystem> mounts;  // in the order they were mounted
 };
 

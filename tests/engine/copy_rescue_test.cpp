@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/copy/copy_sectors.h"
-#include "engine/errors.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
+#include "engine/job/copy_job.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"
 #include "support/scoped_fault_plan.h"

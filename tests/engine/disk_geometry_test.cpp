@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "engine/errors.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
 #include "support/scoped_device_map.h"
 #include "support/temp_dir.h"
 

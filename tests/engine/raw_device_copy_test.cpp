@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/copy/copy_sectors.h"
 #include "engine/errors.h"
+#include "engine/job/copy_job.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"
 #include "support/scoped_device_map.h"

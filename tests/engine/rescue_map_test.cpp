@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/errors.h"
 #include "engine/copy/map_file.h"
 #include "engine/copy/rescue_map.h"
+#include "engine/errors.h"
 
 using namespace varnel;
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/verify/chunk_digests.h"
-#include "engine/copy/copy_sectors.h"
 #include "engine/errors.h"
 #include "engine/format.h"
+#include "engine/job/copy_job.h"
 #include "engine/job/imaging_job.h"
-#include "platform/image_hash.h"
+#include "engine/verify/chunk_digests.h"
 #include "engine/verify/read_back.h"
+#include "platform/image_hash.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"
 #include "support/scoped_fault_plan.h"

@@ -6,46 +6,35 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
-#include "engine/copy/copy_sectors.h"
-#include "engine/endpoints/file_stream.h"
-#include "platform/aligned_buffer.h"
+#include "engine/copy/copy_plan.h"
+#include "engine/copy/copy_result.h"
 #include "engine/copy/read_ahead.h"
 #include "engine/copy/rescue_map.h"
 #include "engine/copy/sector_reader.h"
+#include "engine/endpoints/image_stream.h"
+#include "platform/aligned_buffer.h"
 
 namespace varnel {
 
-class TGauge;
-class WindowServices;
-
-// The fixed facts of one copy.
-struct CopyRange {
-    std::int64_t sourceSize = 0;
-    std::int32_t sectorSize = 512;
-    std::int64_t startOffset = 0;
-    std::int64_t sectors = 0;    // whole source sectors from the start offset on
-    std::int32_t tailBytes = 0;  // bytes of a part-sector after them: read, never written
-
-    CopyRange(std::int64_t size, std::int32_t sectorSize, std::int64_t start);
-};
+class MapKeeper;
+class PassHost;
 
 class CopyPasses {
   public:
-    // `keepMap` is called every few seconds while the copy runs (after the target was flushed),
-    // or never when it is empty.
-    CopyPasses(WindowServices& window, TFileStream& source, TFileStream& target,
-               const CopyRange& range, RescueMap& map, int readAttempts, bool sparseTarget,
-               bool readAhead, std::function<void()> keepMap);
+    // Copies the plan's source stream to its target stream, doing the sectors `map` still has
+    // to do and marking them there. `keeper` keeps the map every few seconds while the copy
+    // runs, when the plan has a map file.
+    CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source, ImageStream& target,
+               RescueMap& map, MapKeeper& keeper);
 
     // Reads and writes every sector the map still has to do, until the end or Stop. Raises as
-    // CopySectors says; the caller flushes the target and keeps the map.
+    // CopyImage says; the caller flushes the target and keeps the map.
     void Run();
 
     // Ends the copy's writing, also after a failure: writes what is still held back, then, for
     // a sparse target whose last chunks were zeros and so ends before the image does, the
-    // image's last sector dealt with, so that the file has the image's length.
+    // image's last sector, so that the file has the image's length.
     void Finish();
 
     // The result so far.
@@ -59,7 +48,19 @@ class CopyPasses {
     void SetRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
 
   private:
-    enum class ChunkRead { Good, Bad };
+    // One chunk as read: the bytes and where their cut to 512-byte sectors goes.
+    struct Chunk {
+        enum class Status {
+            Good,   // read whole
+            Bad,    // a bad sector in it: to be read sector by sector
+            Ended,  // the source ended inside it, after `delivered` bytes
+        } status = Status::Good;
+        std::uint8_t* bytes = nullptr;  // as read (in chunk_ or a block read ahead)
+        std::uint8_t* out = nullptr;    // where the cut goes: at or before `bytes`
+        bool cut = false;               // the reader ahead cut it already: `bytes` is `out`
+        bool lastOfBlock = false;       // the last chunk of its block read ahead
+        std::int32_t delivered = 0;
+    };
 
     // Forward over the sectors not tried yet; with `skipAhead`, jumps further past every
     // failed chunk. False when Stop ended the copy.
@@ -74,22 +75,25 @@ class CopyPasses {
     void EndStep();
 
     // Reads sectors [first, first + count) of a run of sectors to do that ends at `runEnd`.
-    ChunkRead ReadChunk(std::int64_t first, std::int64_t count, std::int64_t runEnd);
-    // Cuts sectors [first, first + count) of the chunk to 512 bytes and writes them; the cut
+    Chunk ReadChunk(std::int64_t first, std::int64_t count, std::int64_t runEnd);
+    Chunk ReadHere(std::int64_t first, std::int64_t count);
+    // Cuts the chunk's sectors [first, first + count) to 512 bytes and writes them; the cut
     // chunks of a block read ahead are held back and written together (see pending_).
-    void WriteSectors(std::int64_t first, std::int64_t count);
+    void WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count);
+    // The source ended inside the chunk: writes what it delivered, then raises.
+    [[noreturn]] void WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t count);
     void WritePending();
     void WriteAt(std::int64_t offset, const std::uint8_t* bytes, std::int32_t length);
     void Done(std::int64_t first, std::int64_t count, SectorState state);
 
     std::int64_t DealtBytes() const;
 
-    WindowServices& window_;
-    TFileStream& source_;
-    TFileStream& target_;
-    const CopyRange& range_;
+    PassHost& host_;
+    ImageStream& source_;
+    ImageStream& target_;
+    const SectorLayout& layout_;
     RescueMap& map_;
-    std::function<void()> keepMap_;
+    MapKeeper& keeper_;
     Recorder recorder_;
     SectorReader sectorReader_;
 
@@ -97,10 +101,6 @@ class CopyPasses {
     std::unique_ptr<ReadAhead> readAhead_;
     // One chunk as read, when it was read here rather than ahead.
     AlignedBuffer chunk_;
-    // The chunk being copied (in chunk_ or a block read ahead), and where its cut to 512-byte
-    // sectors goes before it is written (the same place, or earlier in the same block).
-    std::uint8_t* chunkBytes_;
-    std::uint8_t* cutBytes_;
     // Cut chunks of one block read ahead that follow each other on the target, not written
     // yet: a device takes one large write much faster than many chunks. They are written
     // before the block goes back to the reader, before anything else is written or the map is
@@ -110,11 +110,8 @@ class CopyPasses {
         std::int64_t offset = 0;
         std::int32_t length = 0;
     } pending_;
-    bool lastOfBlock_ = false;  // the chunk is the last of its block read ahead
-    bool chunkCut_ = false;     // the reader cut the chunk already
-    std::uint8_t sector_[512] = {};
+    std::uint8_t sector_[kImageSector] = {};
 
-    std::int64_t gaugeUnit_;
     std::int64_t dealtSectors_ = 0;   // copied or given up
     std::int64_t sourceCursor_ = -1;  // where the next plain read continues, -1 unknown
     std::int64_t targetCursor_ = 0;   // where the next plain write continues

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/errors.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
 #include "engine/format.h"
 
 namespace varnel {
@@ -125,6 +125,19 @@ RescueMap ParseMapFile(const std::string& text, const MapIdentity& identity,
     }
     if (headers < 5 || next != sectors) {
         RaiseMalformed(mapPath, number);
+    }
+    return map;
+}
+
+RescueMap StartingMap(const std::string& mapPath, const MapIdentity& identity,
+                      std::int64_t sectors) {
+    const std::optional<std::string> text = mapPath.empty() ? std::nullopt : ReadMapFile(mapPath);
+    if (!text) {
+        return RescueMap(sectors);
+    }
+    RescueMap map = ParseMapFile(*text, identity, mapPath);
+    while (const auto run = map.NextRun(SectorState::Unreadable)) {
+        map.Mark(run->first, run->count, SectorState::NotScraped);
     }
     return map;
 }

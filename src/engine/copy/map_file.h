@@ -38,6 +38,12 @@ std::string FormatMapFile(const MapIdentity& identity, const RescueMap& map);
 RescueMap ParseMapFile(const std::string& text, const MapIdentity& identity,
                        const std::string& mapPath);
 
+// The map a copy of `identity` starts from: the one in the map file when there is one (sectors
+// given up as unreadable there are tried again), otherwise one of `sectors` sectors with nothing
+// tried. Raises as ParseMapFile and ReadMapFile do.
+RescueMap StartingMap(const std::string& mapPath, const MapIdentity& identity,
+                      std::int64_t sectors);
+
 // True when the map file exists: a copy with it goes on where an earlier one ended.
 bool MapFileExists(const std::string& mapPath);
 

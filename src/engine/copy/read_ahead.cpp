@@ -1,7 +1,6 @@
 #include "engine/copy/read_ahead.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace varnel {
 
@@ -13,21 +12,14 @@ constexpr std::int64_t kBlockSectors = 16 * 512;
 // Blocks in the ring: the one the copy writes and the one read meanwhile.
 constexpr std::size_t kRingBlocks = 2;
 constexpr std::size_t kAlignment = 4096;
-constexpr std::int64_t kOutputSector = 512;
 
 }  // namespace
 
-ReadAhead::ReadAhead(TFileStream& source, std::int32_t sectorSize, std::int64_t startOffset,
-                     std::int64_t sectors, std::int32_t tailBytes)
-    : source_(source),
-      sectorSize_(sectorSize),
-      startOffset_(startOffset),
-      sectors_(sectors),
-      tailBytes_(tailBytes),
-      blockSectors_(kBlockSectors) {
+ReadAhead::ReadAhead(ImageStream& source, const SectorLayout& layout)
+    : source_(source), layout_(layout), blockSectors_(kBlockSectors) {
     for (std::size_t i = 0; i < kRingBlocks; ++i) {
         ring_.push_back(std::make_unique<Block>(Block{AlignedBuffer(
-            static_cast<std::size_t>(blockSectors_ * sectorSize_ + sectorSize_), kAlignment)}));
+            static_cast<std::size_t>((blockSectors_ + 1) * layout_.sectorSize), kAlignment)}));
     }
     reader_ = std::thread([this] { Run(); });
 }
@@ -54,23 +46,18 @@ void ReadAhead::Run() {
         ++filled_;
         block.first = nextFirst_;
         block.count = std::min(blockSectors_, runEnd_ - nextFirst_);
-        block.wanted = static_cast<std::int32_t>(
-            block.count * sectorSize_ + (block.first + block.count == sectors_ ? tailBytes_ : 0));
+        block.wanted = static_cast<std::int32_t>(layout_.ReadLength(block.first, block.count));
         block.ready = false;
         nextFirst_ += block.count;
         reading_ = true;
         lock.unlock();
-        source_.SetPosition(startOffset_ + block.first * sectorSize_);
+        source_.SetPosition(layout_.SourcePosition(block.first));
         const std::int32_t got = source_.Read(block.bytes.Data(), block.wanted);
-        // A block read whole is cut here, beside the copy's writing: sector k moves from k × S
-        // to k × 512, never onto a sector not yet moved. A block read in part is left as it is:
-        // the copy reads its sectors again itself.
-        block.cut = got == block.wanted && sectorSize_ != kOutputSector;
+        // A block read whole is cut here, beside the copy's writing. A block read in part is
+        // left as it is: the copy reads its sectors again itself.
+        block.cut = got == block.wanted && layout_.sectorSize != kImageSector;
         if (block.cut) {
-            std::uint8_t* const bytes = block.bytes.Data();
-            for (std::int64_t k = 1; k < block.count; ++k) {
-                std::memmove(bytes + k * kOutputSector, bytes + k * sectorSize_, kOutputSector);
-            }
+            CutSectors(block.bytes.Data(), block.bytes.Data(), block.count, layout_.sectorSize);
         }
         lock.lock();
         reading_ = false;
@@ -112,12 +99,10 @@ ReadAhead::Taken ReadAhead::Take(std::int64_t first, std::int64_t count, std::in
         Block& block = *ring_[head_];
         if (filled_ > 0 && block.first <= first && first + count <= block.first + block.count) {
             changed_.wait(lock, [&block] { return block.ready; });
-            const std::int64_t offset = (first - block.first) * sectorSize_;
-            const std::int64_t length =
-                count * sectorSize_ + (first + count == sectors_ ? tailBytes_ : 0);
+            const std::int64_t offset = (first - block.first) * layout_.sectorSize;
+            const std::int64_t length = layout_.ReadLength(first, count);
             if (block.got >= offset + length) {
-                std::uint8_t* const out =
-                    block.bytes.Data() + (first - block.first) * kOutputSector;
+                std::uint8_t* const out = block.bytes.Data() + (first - block.first) * kImageSector;
                 return {block.cut ? out : block.bytes.Data() + offset, out,
                         first + count == block.first + block.count, block.cut};
             }
@@ -129,7 +114,7 @@ ReadAhead::Taken ReadAhead::Take(std::int64_t first, std::int64_t count, std::in
         // The copy goes on elsewhere than the reader: start reading there.
         Halt(lock);
         nextFirst_ = first;
-        runEnd_ = std::min(runEnd, sectors_);
+        runEnd_ = std::min(runEnd, layout_.sectors);
         wanted_ = true;
         changed_.notify_all();
         changed_.wait(lock, [this] { return filled_ > 0; });

@@ -12,17 +12,16 @@
 #include <thread>
 #include <vector>
 
-#include "engine/endpoints/file_stream.h"
+#include "engine/copy/sector_layout.h"
+#include "engine/endpoints/image_stream.h"
 #include "platform/aligned_buffer.h"
 
 namespace varnel {
 
 class ReadAhead {
   public:
-    // Reads `source` from `startOffset` in sectors of `sectorSize` bytes; `sectors` whole
-    // sectors and `tailBytes` of a part-sector after them.
-    ReadAhead(TFileStream& source, std::int32_t sectorSize, std::int64_t startOffset,
-              std::int64_t sectors, std::int32_t tailBytes);
+    // Reads the layout's sectors of `source`.
+    ReadAhead(ImageStream& source, const SectorLayout& layout);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -66,11 +65,8 @@ class ReadAhead {
     // Stops the reader after the block it is reading; the ring is then empty.
     void Halt(std::unique_lock<std::mutex>& lock);
 
-    TFileStream& source_;
-    const std::int32_t sectorSize_;
-    const std::int64_t startOffset_;
-    const std::int64_t sectors_;
-    const std::int32_t tailBytes_;
+    ImageStream& source_;
+    const SectorLayout layout_;
     const std::int64_t blockSectors_;
 
     std::mutex mutex_;

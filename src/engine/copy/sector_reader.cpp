@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/endpoints/disk_geometry.h"
+#include "engine/copy/read_errors.h"
 #include "engine/errors.h"
 #include "engine/format.h"
-#include "engine/copy/read_errors.h"
 
 namespace varnel {
 
@@ -23,31 +22,28 @@ bool UsableDeviceSector(std::int32_t size) {
 
 }  // namespace
 
-void RaiseReadError(const TFileStream& source, std::int64_t position, win::DWORD error) {
+void RaiseReadError(const ImageStream& source, std::int64_t position, win::DWORD error) {
     throw EReadError(Format("Cannot read file \"%s\" at byte %lld. %s",
                             win::GetFullPathNameA(source.FileName()).c_str(),
                             static_cast<long long>(position), SystemErrorText(error).c_str()));
 }
 
-void RaiseSourceEnded(const TFileStream& source, std::int64_t position, std::int64_t size) {
+void RaiseSourceEnded(const ImageStream& source, std::int64_t position, std::int64_t size) {
     throw EReadError(Format("Source \"%s\" ended at byte %lld, %lld bytes before its measured end",
                             win::GetFullPathNameA(source.FileName()).c_str(),
                             static_cast<long long>(position),
                             static_cast<long long>(size - position)));
 }
 
-SectorReader::SectorReader(TFileStream& source, std::int32_t sectorSize, std::int64_t startOffset,
-                           int attempts)
-    : source_(source),
-      sectorSize_(sectorSize),
-      startOffset_(startOffset),
-      attempts_(std::max(attempts, 1)) {
-    const std::int32_t deviceSector = GetDeviceSectorSize(source);
-    if (!UsableDeviceSector(deviceSector)) {
+SectorReader::SectorReader(ImageStream& source, const Endpoint& endpoint,
+                           const SectorLayout& layout, int attempts)
+    : source_(source), layout_(layout), attempts_(std::max(attempts, 1)) {
+    const std::int32_t deviceSector = endpoint.deviceSectorSize;
+    if (!endpoint.IsDevice() || !UsableDeviceSector(deviceSector)) {
         return;
     }
     try {
-        direct_ = std::make_unique<TFileStream>(source.FileName(), fmOpenReadShared,
+        direct_ = std::make_unique<TFileStream>(endpoint.openPath, fmOpenReadShared,
                                                 win::FILE_FLAG_NO_BUFFERING);
     } catch (const EFOpenError&) {
         return;  // the device refuses unbuffered reads: read through the cache
@@ -61,7 +57,7 @@ SectorReader::SectorReader(TFileStream& source, std::int32_t sectorSize, std::in
 SectorReader::~SectorReader() = default;
 
 SectorReader::Result SectorReader::Read(std::int64_t sector, std::uint8_t* out) {
-    const std::int64_t position = startOffset_ + sector * sectorSize_;
+    const std::int64_t position = layout_.SourcePosition(sector);
     return direct_ ? ReadDirect(position, out) : ReadBuffered(position, out);
 }
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/copy/sector_layout.h"
+#include "engine/endpoints/endpoint.h"
 #include "engine/endpoints/file_stream.h"
 #include "platform/aligned_buffer.h"
 
@@ -17,7 +19,8 @@ namespace varnel {
 // through the source stream at the sector's position.
 class SectorReader {
   public:
-    SectorReader(TFileStream& source, std::int32_t sectorSize, std::int64_t startOffset,
+    // Reads the layout's sectors of `source`, which was opened from `endpoint`.
+    SectorReader(ImageStream& source, const Endpoint& endpoint, const SectorLayout& layout,
                  int attempts);
     ~SectorReader();
     SectorReader(const SectorReader&) = delete;
@@ -44,9 +47,8 @@ class SectorReader {
     // the bytes before the device's end.
     Result ReadDeviceSector(std::int64_t index);
 
-    TFileStream& source_;
-    std::int32_t sectorSize_;
-    std::int64_t startOffset_;
+    ImageStream& source_;
+    SectorLayout layout_;
     int attempts_;
     // The unbuffered path, when the source is a device that allows it.
     std::unique_ptr<TFileStream> direct_;
@@ -57,10 +59,10 @@ class SectorReader {
 };
 
 // Raises EReadError for a failed read of `source` at `position` with `error`.
-[[noreturn]] void RaiseReadError(const TFileStream& source, std::int64_t position,
+[[noreturn]] void RaiseReadError(const ImageStream& source, std::int64_t position,
                                  win::DWORD error);
 // Raises EReadError for a source that ended at `position`, before its measured `size`.
-[[noreturn]] void RaiseSourceEnded(const TFileStream& source, std::int64_t position,
+[[noreturn]] void RaiseSourceEnded(const ImageStream& source, std::int64_t position,
                                    std::int64_t size);
 
 }  // namespace varnel

@@ -6,9 +6,9 @@
 #include "engine/endpoints/device_query.h"
 #include "engine/endpoints/disk_geometry.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/endpoints/source_kind.h"
 #include "platform/device_claim.h"
 #include "platform/little_endian.h"
-#include "engine/endpoints/source_kind.h"
 
 namespace varnel {
 
@@ -27,10 +27,6 @@ std::int64_t VolumeLength(TFileStream& stream) {
 }  // namespace
 
 std::int64_t GetEndpointSize(const std::string& path, bool create, EndpointRole role) {
-    return MeasureEndpoint(path, create, role).size;
-}
-
-EndpointMeasure MeasureEndpoint(const std::string& path, bool create, EndpointRole role) {
     // Opening: the first rule that matches decides. A source is only ever read, so it is
     // opened read-only whatever its form; a target is opened for writing.
     const std::string opened = EndpointOpenPath(path);
@@ -46,15 +42,9 @@ EndpointMeasure MeasureEndpoint(const std::string& path, bool create, EndpointRo
     if (role == EndpointRole::Source) {
         CheckSourceKind(stream);
     } else if (mode != fmCreate) {
-        // A target that something else holds is refused before the question; the claim
-        // itself waits for the copy, so declining leaves every volume as it was.
         stream.CheckDeviceClaim();
     }
-
-    EndpointMeasure measure;
-    measure.size = SizeOfOpenEndpoint(stream);
-    measure.identity = IdentityOf(stream);
-    return measure;
+    return SizeOfOpenEndpoint(stream);
 }
 
 std::string EndpointOpenPath(const std::string& path) {

@@ -1,23 +1,14 @@
-// Opening one endpoint of a job once, in the mode its path calls for, and measuring it.
+// Opening one endpoint once, in the mode its path calls for, and measuring it.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-
-#include "engine/endpoints/endpoint_identity.h"
 
 namespace varnel {
 
 class TFileStream;
 
 enum class EndpointRole { Source, Target };
-
-// An endpoint as it was measured: its size, and the file or device its name led to then.
-struct EndpointMeasure {
-    std::int64_t size = 0;
-    std::optional<EndpointIdentity> identity;
-};
 
 // Opens the endpoint and returns its size in bytes: a disk by its geometry, a volume by its
 // length on the disk, a file by its length. A source is opened read-only; a target read-write
@@ -28,8 +19,6 @@ struct EndpointMeasure {
 // A source that is not a file or a disk (a pipe, a character device, a file the system makes up
 // as it is read) has no fixed size and is refused with EFOpenError.
 std::int64_t GetEndpointSize(const std::string& path, bool create, EndpointRole role);
-// The same, with the file or device the endpoint's name led to.
-EndpointMeasure MeasureEndpoint(const std::string& path, bool create, EndpointRole role);
 
 // The path an endpoint is opened by: a disk name or a bare drive gets the device prefix.
 std::string EndpointOpenPath(const std::string& path);

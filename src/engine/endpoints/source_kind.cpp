@@ -1,7 +1,7 @@
 #include "engine/endpoints/source_kind.h"
 
-#include "engine/errors.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
 #include "engine/format.h"
 
 namespace varnel {

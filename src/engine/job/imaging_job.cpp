@@ -1,21 +1,14 @@
 #include "engine/job/imaging_job.h"
 
-#include <optional>
-
-#include "engine/endpoints/copy_endpoints.h"
-#include "engine/job/device_question.h"
-#include "engine/endpoints/endpoint_size.h"
-#include "engine/errors.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
 #include "engine/format.h"
-#include "engine/copy/map_file.h"
-#include "platform/device_facts.h"
-#include "platform/winapi.h"
-#include "engine/job/source_target_check.h"
-#include "engine/job/start_text.h"
-#include "engine/endpoints/target_kind.h"
-#include "engine/verify/verify_text.h"
+#include "engine/job/copy_job.h"
+#include "engine/job/device_question.h"
+#include "engine/job/job_plan.h"
 #include "engine/job/window_services.h"
+#include "engine/verify/verify_text.h"
+#include "platform/device_facts.h"
 
 namespace varnel {
 
@@ -33,26 +26,38 @@ class ControlsLock {
     WindowServices& window_;
 };
 
-// A disk or volume target is described before it is measured: one with mounted file systems
-// cannot be claimed for measuring until they are unmounted, which only the user's Yes allows.
-// File systems that are never unmounted are refused here, before anything is asked.
-std::optional<win::DeviceFacts> DescribeDeviceTarget(const JobInputs& inputs) {
-    if (!IsDeviceEndpoint(inputs.TargetPath)) {
-        return std::nullopt;
+// A device is overwritten only when the user agrees.
+bool AskToOverwrite(WindowServices& window, const Endpoint& target) {
+    if (target.facts) {
+        return window.AskYesNo(DeviceQuestion(target.FullName(), *target.facts));
     }
-    win::DeviceFacts facts;
-    if (win::GetDeviceFacts(inputs.TargetPath, inputs.SourcePath, &facts)) {
-        CheckUnmountable(win::GetFullPathNameA(inputs.TargetPath), facts);
-    }
-    return facts;
+    return window.AskYesNo(
+        Format("目标 %s 上的所有数据将被覆盖，是否继续?", target.FullName().c_str()));
 }
 
-void UnmountTarget(const std::string& target) {
-    if (!win::UnmountDeviceFileSystems(target)) {
+// Takes the target's file systems off after the user's Yes, and plans the copy again with the
+// target resolved by the name the system gives the device: an unmounted volume no longer has
+// its letter, and the letters after it move up. It must still be the device the question
+// described.
+void UnmountTarget(CopyPlan& plan) {
+    const Endpoint& asked = plan.target;
+    if (!win::UnmountDeviceFileSystems(asked.name)) {
         throw EDeviceError(Format("Cannot unmount the file systems of \"%s\". %s",
-                                  win::GetFullPathNameA(target).c_str(),
+                                  asked.FullName().c_str(),
                                   SystemErrorText(win::GetLastError()).c_str()));
     }
+    const std::string name = asked.facts->systemName.empty() ? asked.name : asked.facts->systemName;
+    Endpoint unmounted = ResolveTarget(name, {false, &plan.source});
+    if (unmounted.size != asked.size) {
+        throw EDeviceError(
+            Format("Target \"%s\" changed after the question: it holds %s "
+                   "now, not %s; nothing was written",
+                   asked.FullName().c_str(), DeviceSizeText(unmounted.size, "bytes").c_str(),
+                   DeviceSizeText(asked.size, "bytes").c_str()));
+    }
+    const SectorLayout layout = plan.layout;
+    plan = PlanCopy(std::move(plan.source), std::move(unmounted), layout.sourceSize,
+                    layout.sectorSize, layout.startOffset, plan.options);
 }
 
 }  // namespace
@@ -65,113 +70,25 @@ JobOutcome RunImagingJob(WindowServices& window) {
     if (inputs.SourcePath.empty() || inputs.TargetPath.empty()) {
         return outcome;
     }
-
-    // The devices measured here are the ones the copy writes and reads, or none.
-    ScopedEndpointPins pins;
-    const EndpointMeasure sourceMeasure =
-        MeasureEndpoint(inputs.SourcePath, false, EndpointRole::Source);
-    pins.Pin(inputs.SourcePath, sourceMeasure);
-    const std::int64_t sourceSize = sourceMeasure.size;
-    // Before the target is created or emptied.
-    CheckTargetIsNotSource(inputs.SourcePath, inputs.TargetPath);
-    // A copy that goes on after an earlier one (its map file exists) keeps the target file as it
-    // is: emptying it would throw away what was copied.
-    const bool resuming = !inputs.MapPath.empty() && MapFileExists(inputs.MapPath);
-    // A streamed target is opened once, by the copy: a pipe's reader would take the measuring
-    // open's close for the end of the image.
-    const TargetKind targetKind = TargetKindOf(inputs.TargetPath);
-    if (!inputs.MapPath.empty() && IsStreamTarget(targetKind)) {
-        // What went into a pipe cannot be written again or gone on from later.
-        throw EMapError(
-            Format("A copy into the stream \"%s\" cannot go on later, so it keeps no "
-                   "map.",
-                   inputs.TargetPath.c_str()));
-    }
-    if (inputs.Verify && IsStreamTarget(targetKind)) {
-        // What went into a pipe cannot be read back.
-        RefuseStreamVerify(inputs.TargetPath);
-    }
-    std::optional<win::DeviceFacts> device;
-    if (targetKind == TargetKind::Device) {
-        device = DescribeDeviceTarget(inputs);
-    }
-    // A device with mounted file systems cannot be claimed for measuring before they are
-    // unmounted, which only the user's Yes allows: its size comes from the system's facts.
-    const bool mounted = device && !device->mounts.empty();
-    EndpointMeasure targetMeasure;
-    if (mounted) {
-        targetMeasure.size = device->sizeBytes;
-    } else if (!IsStreamTarget(targetKind)) {
-        targetMeasure = MeasureEndpoint(inputs.TargetPath, inputs.TargetIsFile && !resuming,
-                                        EndpointRole::Target);
-        pins.Pin(inputs.TargetPath, targetMeasure);
-    }
-    const std::int64_t targetSize = targetMeasure.size;
-
-    const int button = inputs.SecradioItemIndex;
-    if (button < 0 || button >= static_cast<int>(kSourceSectorSizes.size())) {
+    std::optional<CopyPlan> plan = PlanJob(inputs);
+    if (!plan) {
         outcome.kind = JobOutcome::Kind::NoSectorSize;
         window.ShowCompletion(CompletionMessage(outcome.copy));
         return outcome;
     }
-    const std::int32_t sectorSize = kSourceSectorSizes[static_cast<std::size_t>(button)];
-    const std::int64_t startOffset = StrToInt64(inputs.StartText);
-    CheckStartOffset(startOffset);
-
-    // A device is overwritten only when it can take the whole image and the user agrees.
-    // A character device has no size to check, but is a device all the same.
-    std::string targetPath = inputs.TargetPath;
-    if (targetKind == TargetKind::Device || targetKind == TargetKind::CharacterDevice) {
-        const std::string target = win::GetFullPathNameA(inputs.TargetPath);
-        const std::int64_t needed = WholeSourceSectors(sourceSize, sectorSize, startOffset) * 512;
-        const bool sized = targetKind == TargetKind::Device;
-        if (sized && targetSize < needed) {
-            throw EDeviceError(
-                Format("Target \"%s\" is too small: the image needs %s, "
-                       "the target holds %s",
-                       target.c_str(), DeviceSizeText(needed, "bytes").c_str(),
-                       DeviceSizeText(targetSize, "bytes").c_str()));
-        }
-        bool agreed = false;
-        if (device) {
-            device->sizeBytes = targetSize;
-            agreed = window.AskYesNo(DeviceQuestion(target, *device));
-        } else {
-            agreed =
-                window.AskYesNo(Format("目标 %s 上的所有数据将被覆盖，是否继续?", target.c_str()));
-        }
-        if (!agreed) {
+    CheckPlan(*plan);
+    const Endpoint& target = plan->target;
+    if (target.IsDevice() || target.kind == EndpointKind::CharacterDevice) {
+        if (!AskToOverwrite(window, target)) {
             outcome.kind = JobOutcome::Kind::Declined;
             return outcome;
         }
-        if (mounted) {
-            UnmountTarget(inputs.TargetPath);
-            // An unmounted volume no longer has its letter, and the letters after it move
-            // up: the copy writes the device the question named, by its system name.
-            if (!device->systemName.empty()) {
-                targetPath = device->systemName;
-            }
-            // Unmounted, the device can be claimed and measured: it must still be the one the
-            // question described, and the copy must write that one.
-            const EndpointMeasure claimed =
-                MeasureEndpoint(targetPath, false, EndpointRole::Target);
-            if (claimed.size != targetSize) {
-                throw EDeviceError(
-                    Format("Target \"%s\" changed after the question: it holds %s "
-                           "now, not %s; nothing was written",
-                           target.c_str(), DeviceSizeText(claimed.size, "bytes").c_str(),
-                           DeviceSizeText(targetSize, "bytes").c_str()));
-            }
-            pins.Pin(targetPath, claimed);
+        if (target.facts && !target.facts->mounts.empty()) {
+            UnmountTarget(*plan);
+            CheckPlan(*plan);
         }
     }
-
-    outcome.copy =
-        CopySectors(window, inputs.SourcePath, targetPath, sourceSize, sectorSize, startOffset,
-                    CopyOptions{inputs.ReadAttempts, inputs.MapPath,
-                                inputs.SparseFile && inputs.TargetIsFile && !resuming &&
-                                    !IsDeviceEndpoint(inputs.TargetPath),
-                                inputs.Verify, inputs.Hash});
+    outcome.copy = RunPlannedCopy(window, *plan);
     outcome.kind = JobOutcome::Kind::Copied;
     // A stopped copy is not complete: the front end says where it stopped.
     if (!outcome.copy.stopped) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/copy/copy_sectors.h"
+#include "engine/copy/copy_result.h"
 
 namespace varnel {
 

@@ -4,19 +4,16 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/copy/sector_layout.h"
 #include "engine/endpoints/copy_endpoints.h"
-#include "engine/copy/copy_sectors.h"
 #include "engine/format.h"
-#include "engine/job/gauge.h"
 #include "platform/aligned_buffer.h"
 #include "platform/cache_control.h"
-#include "engine/copy/sector_reader.h"
-#include "engine/job/window_turn.h"
 
 namespace varnel {
 namespace {
 
-constexpr std::int64_t kOutputSector = 512;
+constexpr std::int64_t kOutputSector = kImageSector;
 constexpr std::int64_t kChunkBytes = kDigestChunkSectors * kOutputSector;
 // Reads of 16 chunks: large enough for a disk's full speed.
 constexpr std::int64_t kBlockBytes = 16 * kChunkBytes;
@@ -25,13 +22,14 @@ constexpr std::int64_t kAlignment = 4096;
 
 class ReadBack {
   public:
-    ReadBack(WindowServices& window, const ReadBackPlan& plan)
-        : window_(window),
+    ReadBack(PassHost& host, const ReadBackPlan& plan)
+        : host_(host),
           plan_(plan),
-          range_(*plan.range),
-          target_(plan.deviceTarget != nullptr ? *plan.deviceTarget : OwnTarget(plan.targetPath)),
-          block_(static_cast<std::size_t>(kBlockBytes), kAlignment),
-          gaugeUnit_(GaugeUnit(range_.sourceSize)) {}
+          range_(plan.copy->layout),
+          targetName_(plan.copy->target.FullName()),
+          target_(plan.deviceTarget != nullptr ? *plan.deviceTarget
+                                               : OwnTarget(plan.copy->target.openPath)),
+          block_(static_cast<std::size_t>(kBlockBytes), kAlignment) {}
 
     ReadBackResult Run();
 
@@ -46,15 +44,16 @@ class ReadBack {
     // The source, opened at the first chunk that differs.
     TFileStream& Source() {
         if (!source_) {
-            source_.emplace(OpenCopySource(plan_.sourcePath));
+            source_.emplace(OpenCopySource(plan_.copy->source));
         }
         return *source_;
     }
     void Differ(std::int64_t first, std::int64_t count);
 
-    WindowServices& window_;
+    PassHost& host_;
     const ReadBackPlan& plan_;
-    const CopyRange& range_;
+    const SectorLayout& range_;
+    const std::string targetName_;
     // A file target's own unbuffered stream (ownTarget_ is made before target_ refers to it).
     TFileStream& OwnTarget(const std::string& path) {
         return ownTarget_.emplace(path, fmOpenReadShared, win::FILE_FLAG_NO_BUFFERING);
@@ -65,7 +64,6 @@ class ReadBack {
     AlignedBuffer block_;
     AlignedBuffer sourceChunk_{0, kAlignment};
     std::optional<TFileStream> source_;
-    std::int64_t gaugeUnit_;
     ReadBackResult result_;
 };
 
@@ -73,8 +71,7 @@ ReadBackResult ReadBack::Run() {
     const std::int64_t imageBytes = range_.sectors * kOutputSector;
     if (!layer::DropCachedRange(target_.Handle(), 0, imageBytes)) {
         throw EReadError(Format("Cannot read file \"%s\" past the system's cache. %s",
-                                win::GetFullPathNameA(plan_.targetPath).c_str(),
-                                SystemErrorText(win::GetLastError()).c_str()));
+                                targetName_.c_str(), SystemErrorText(win::GetLastError()).c_str()));
     }
     for (std::int64_t position = 0; position < imageBytes; position += kBlockBytes) {
         if (!BeginStep(position)) {
@@ -85,11 +82,10 @@ ReadBackResult ReadBack::Run() {
         const std::int64_t length = std::min(kBlockBytes, imageBytes - position);
         const std::int64_t have = ReadBlock(position, length) / kOutputSector;
         if (have * kOutputSector < length && plan_.digests == nullptr) {
-            throw EReadError(
-                Format("Cannot read file \"%s\" at byte %lld: it ends before the "
-                       "image does.",
-                       win::GetFullPathNameA(plan_.targetPath).c_str(),
-                       static_cast<long long>(position + have * kOutputSector)));
+            throw EReadError(Format(
+                "Cannot read file \"%s\" at byte %lld: it ends before the "
+                "image does.",
+                targetName_.c_str(), static_cast<long long>(position + have * kOutputSector)));
         }
         if (plan_.digests != nullptr) {
             const std::int64_t firstSector = position / kOutputSector;
@@ -106,19 +102,17 @@ ReadBackResult ReadBack::Run() {
                                static_cast<std::size_t>(have * kOutputSector));
         }
         const std::int64_t sectorsDone = position / kOutputSector + length / kOutputSector;
-        window_.CopyProgress(sectorsDone * range_.sectorSize,
-                             range_.sectors * range_.sectorSize + range_.tailBytes);
+        host_.ReportProgress(sectorsDone * range_.sectorSize, range_.RangeBytes());
     }
     return result_;
 }
 
 bool ReadBack::BeginStep(std::int64_t position) {
-    if (!TakeWindowTurn(window_)) {
+    if (!host_.TakeTurn()) {
         return false;
     }
     // The gauge runs over the same range as during the copy, from the start offset.
-    window_.Gauge().SetProgress(static_cast<std::int32_t>(
-        (range_.startOffset + position / kOutputSector * range_.sectorSize) / gaugeUnit_));
+    host_.ShowPosition(range_.SourcePosition(position / kOutputSector));
     return true;
 }
 
@@ -132,8 +126,7 @@ std::int64_t ReadBack::ReadBlock(std::int64_t position, std::int64_t length) {
     target_.SetPosition(position);
     const std::int32_t got = target_.Read(block_.Data(), static_cast<std::int32_t>(asked));
     if (got < length && target_.LastError() != win::ERROR_SUCCESS) {
-        throw EReadError(Format("Cannot read file \"%s\" at byte %lld. %s",
-                                win::GetFullPathNameA(plan_.targetPath).c_str(),
+        throw EReadError(Format("Cannot read file \"%s\" at byte %lld. %s", targetName_.c_str(),
                                 static_cast<long long>(position + got),
                                 SystemErrorText(target_.LastError()).c_str()));
     }
@@ -167,14 +160,12 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
     }
     std::uint8_t* const written = sourceChunk_.Data();
     TFileStream& source = Source();
-    source.SetPosition(range_.startOffset + first * sectorSize);
+    source.SetPosition(range_.SourcePosition(first));
     if (source.Read(written, length) != length && !ReadSectorsApart(first, count)) {
         Differ(first, count);
         return;
     }
-    for (std::int64_t k = 0; k < count && sectorSize != kOutputSector; ++k) {
-        std::memmove(written + k * kOutputSector, written + k * sectorSize, kOutputSector);
-    }
+    CutSectors(written, written, count, sectorSize);
     for (auto run = plan_.map->NextRun(SectorState::Unreadable, first);
          run && run->first < first + count;
          run = plan_.map->NextRun(SectorState::Unreadable, run->first + run->count)) {
@@ -204,7 +195,7 @@ bool ReadBack::ReadSectorsApart(std::int64_t first, std::int64_t count) {
         if (plan_.map->StateOf(first + k) == SectorState::Unreadable) {
             continue;
         }
-        source.SetPosition(range_.startOffset + (first + k) * sectorSize);
+        source.SetPosition(range_.SourcePosition(first + k));
         if (source.Read(sourceChunk_.Data() + k * sectorSize, sectorSize) != sectorSize) {
             return false;
         }
@@ -221,8 +212,8 @@ void ReadBack::Differ(std::int64_t first, std::int64_t count) {
 
 }  // namespace
 
-ReadBackResult ReadBackImage(WindowServices& window, const ReadBackPlan& plan) {
-    ReadBack pass(window, plan);
+ReadBackResult ReadBackImage(PassHost& host, const ReadBackPlan& plan) {
+    ReadBack pass(host, plan);
     return pass.Run();
 }
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/verify/chunk_digests.h"
-#include "engine/copy/copy_passes.h"
-#include "engine/errors.h"
-#include "engine/endpoints/file_stream.h"
-#include "engine/verify/image_hasher.h"
+#include "engine/copy/copy_plan.h"
+#include "engine/copy/pass_host.h"
 #include "engine/copy/rescue_map.h"
-#include "engine/job/window_services.h"
+#include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
+#include "engine/verify/chunk_digests.h"
+#include "engine/verify/image_hasher.h"
 
 namespace varnel {
 
@@ -31,11 +31,10 @@ struct ReadBackResult {
 
 // What the pass reads and compares.
 struct ReadBackPlan {
-    std::string targetPath;
-    // The copy's source: a chunk that differs is read from it again, through a handle of the
-    // read-back's own, to name its differing sectors (see ReadBackImage).
-    std::string sourcePath;
-    const CopyRange* range = nullptr;
+    // The copy that wrote the image: the target's image range is read back, and a chunk that
+    // differs is read from its source again, through a handle of the read-back's own, to name
+    // its differing sectors (see ReadBackImage).
+    const CopyPlan* copy = nullptr;
     const RescueMap* map = nullptr;         // sectors written as zeros are Unreadable here
     const ChunkDigests* digests = nullptr;  // null: nothing to verify
     ImageHasher* hasher = nullptr;          // null: nothing to hash
@@ -54,7 +53,7 @@ struct ReadBackPlan {
 // count and the first differing sector are exact. With a hasher, every byte read is fed to it.
 // Raises EReadError when the target cannot be opened or read, or ends before the image when
 // there is nothing to verify.
-ReadBackResult ReadBackImage(WindowServices& window, const ReadBackPlan& plan);
+ReadBackResult ReadBackImage(PassHost& host, const ReadBackPlan& plan);
 
 // Raises EVerifyError for a result with differing sectors.
 void CheckVerified(const ReadBackResult& result);

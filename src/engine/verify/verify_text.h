@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/copy/copy_sectors.h"
+#include "engine/copy/copy_result.h"
 
 namespace varnel {
 

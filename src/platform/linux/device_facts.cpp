@@ -252,6 +252,7 @@ std::optional<std::pair<DeviceFacts, std::vector<Mount>>> Describe(const std::st
     const fs::path place = whole == name ? block / name : block / whole / name;
     const std::string sectors = ReadLine(place / "size");
     facts.systemName = map.roots.dev + "/" + name;
+    facts.isPartition = whole != name;
     facts.sizeBytes =
         sectors.empty() || sectors.find_first_not_of("0123456789") != std::string::npos
             ? 0

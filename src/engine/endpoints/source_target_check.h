@@ -6,15 +6,16 @@
 
 namespace varnel {
 
+struct Endpoint;
+
 // The root of the kernel's device tree on a running system.
 inline constexpr const char* kSystemDeviceTree = "/sys";
 
 // Raises EFCreateError when the target is the source file (by any name, link or bind mount),
 // the file that holds a source loop device or the disk one of its partitions lies on, or the
-// source device under another name. The same disk or volume named as both (by its device
-// name) is allowed. A target that does not exist yet never clashes; the standard output is
-// checked for the file or device it goes to.
-void CheckTargetIsNotSource(const std::string& sourcePath, const std::string& targetPath,
+// source device under another name. The same disk or volume named as both by its device path
+// is allowed. A target without an identity (not made yet, a pipe) never clashes.
+void CheckTargetIsNotSource(const Endpoint& source, const Endpoint& target,
                             const std::string& deviceTree = kSystemDeviceTree);
 
 }  // namespace varnel

@@ -1,0 +1,44 @@
+// One copy as the job planned and checked it before anything was written: what is read, what
+// is written, how the image lies in the source, and how the copy goes about it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/copy/rescue_map.h"
+#include "engine/copy/sector_layout.h"
+#include "engine/endpoints/endpoint.h"
+
+namespace varnel {
+
+struct CopyOptions {
+    // How often each sector of a bad area is read before it is written as zeros.
+    int readAttempts = 1;
+    // The map file that records the copy's progress, so that a later copy of the same source
+    // to the same target goes on where this one ended; empty for none.
+    std::string mapPath;
+    // The target is a new, empty file: chunks of zeros are left as holes instead of written, so
+    // the image of a mostly empty disk takes little room. It reads back the same.
+    bool sparseTarget = false;
+    // After the copy and its flush, read the image back from the target past the system's
+    // cache and compare it with what was written (EVerifyError when it differs).
+    bool verify = false;
+    // The SHA-256 of the image written (CopyResult::sha256). Computed beside the copy while it
+    // writes in order; when it writes out of order (bad areas, a resumed copy) the image is read
+    // back from the target for it, in the same pass as the verify.
+    bool hash = false;
+};
+
+struct CopyPlan {
+    Endpoint source;
+    Endpoint target;
+    SectorLayout layout;
+    CopyOptions options;
+    // The map the copy starts from: the map file's, when it exists (sectors given up as
+    // unreadable there are tried again), otherwise one with nothing tried.
+    RescueMap startingMap{0};
+    // The map file existed: the copy goes on where an earlier one ended.
+    bool resuming = false;
+};
+
+}  // namespace varnel

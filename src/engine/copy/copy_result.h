@@ -1,0 +1,29 @@
+// What one copy did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace varnel {
+
+struct CopyResult {
+    std::int64_t unreadableSectors = 0;  // source sectors written as 512 zero bytes
+    bool stopped = false;                // ended by Stop before the end of the range
+    // Where the copy ended: the end of the range, or for a stopped copy the first source byte
+    // that is neither copied nor given up as unreadable.
+    std::int64_t sourcePosition = 0;
+    std::int64_t bytesWritten = 0;  // bytes this copy wrote to the target
+    // After a complete copy: the target read back and found to hold what was written.
+    bool verified = false;
+    // Stop ended the pass that reads the target back after a complete copy, at this target
+    // byte: the image is not verified (verifyStopped), or only its hash is missing
+    // (hashStopped, when the pass only hashed).
+    bool verifyStopped = false;
+    bool hashStopped = false;
+    std::int64_t readBackStoppedAt = 0;
+    // The SHA-256 of the image written, 64 hexadecimal digits; empty when none was asked for
+    // or the copy or its verify did not end.
+    std::string sha256;
+};
+
+}  // namespace varnel

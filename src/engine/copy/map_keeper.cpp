@@ -1,0 +1,40 @@
+#include "engine/copy/map_keeper.h"
+
+#include "engine/copy/copy_plan.h"
+#include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
+#include "engine/format.h"
+
+namespace varnel {
+
+MapIdentity MapIdentityOf(const CopyPlan& plan) {
+    return {win::GetFullPathNameA(plan.source.name), win::GetFullPathNameA(plan.target.name),
+            plan.layout.sourceSize, plan.layout.sectorSize, plan.layout.startOffset};
+}
+
+MapKeeper::MapKeeper(const CopyPlan& plan, const RescueMap& map, ImageStream& target)
+    : mapPath_(plan.options.mapPath), identity_(MapIdentityOf(plan)), map_(map), target_(target) {}
+
+void MapKeeper::Keep() {
+    if (!target_.Flush()) {
+        throw EWriteError(Format("Cannot flush file \"%s\". %s",
+                                 win::GetFullPathNameA(target_.FileName()).c_str(),
+                                 SystemErrorText(target_.LastError()).c_str()));
+    }
+    if (HasMap()) {
+        WriteMapFile(mapPath_, FormatMapFile(identity_, map_));
+    }
+}
+
+void MapKeeper::KeepAfterFailure() {
+    if (!target_.Flush() || !HasMap()) {
+        return;
+    }
+    try {
+        WriteMapFile(mapPath_, FormatMapFile(identity_, map_));
+    } catch (const Exception&) {
+        // The copy's own failure is what the user must see.
+    }
+}
+
+}  // namespace varnel

@@ -1,0 +1,132 @@
+#include "engine/job/job_plan.h"
+
+#include <algorithm>
+
+#include "engine/copy/map_file.h"
+#include "engine/copy/map_keeper.h"
+#include "engine/endpoints/source_target_check.h"
+#include "engine/errors.h"
+#include "engine/format.h"
+#include "engine/job/device_question.h"
+#include "engine/job/start_text.h"
+#include "engine/job/window_services.h"
+#include "engine/verify/verify_text.h"
+
+namespace varnel {
+
+namespace {
+
+// A copy with a map file that exists goes on where an earlier one ended.
+bool GoesOnFromMap(const std::string& mapPath) {
+    return !mapPath.empty() && MapFileExists(mapPath);
+}
+
+// Holes only ever go into a file that was empty: anything else keeps old bytes there.
+bool SparseTarget(const CopyPlan& plan, bool wanted) {
+    const Endpoint& target = plan.target;
+    return wanted && !plan.resuming &&
+           (target.kind == EndpointKind::NewImageFile ||
+            (target.kind == EndpointKind::ImageFile && target.size == 0));
+}
+
+void CheckStreamTarget(const CopyPlan& plan) {
+    if (!plan.target.IsStream()) {
+        return;
+    }
+    if (!plan.options.mapPath.empty()) {
+        // What went into a pipe cannot be written again or gone on from later.
+        throw EMapError(
+            Format("A copy into the stream \"%s\" cannot go on later, so it keeps no "
+                   "map.",
+                   plan.target.name.c_str()));
+    }
+    if (plan.options.verify) {
+        // What went into a pipe cannot be read back.
+        RefuseStreamVerify(plan.target.name);
+    }
+}
+
+void CheckMountedTarget(const CopyPlan& plan) {
+    if (plan.target.facts) {
+        CheckUnmountable(plan.target.FullName(), *plan.target.facts);
+    }
+}
+
+void CheckSectorSize(std::int32_t sectorSize) {
+    if (std::find(kSourceSectorSizes.begin(), kSourceSectorSizes.end(), sectorSize) ==
+        kSourceSectorSizes.end()) {
+        throw EInvalidArgument(Format("Sector size %d is not supported", sectorSize));
+    }
+}
+
+void CheckResumedVerify(const CopyPlan& plan) {
+    // A resumed copy's earlier run kept no digests of what it wrote.
+    if (plan.options.verify && plan.resuming) {
+        throw EMapError(
+            Format("A copy that goes on from the map \"%s\" cannot be verified: "
+                   "an earlier run wrote part of the target.",
+                   plan.options.mapPath.c_str()));
+    }
+}
+
+// A disk or volume must take the whole image.
+void CheckTargetTakesImage(const CopyPlan& plan) {
+    if (!plan.target.IsDevice()) {
+        return;
+    }
+    const std::int64_t needed = plan.layout.ImageBytes();
+    if (plan.target.size < needed) {
+        throw EDeviceError(
+            Format("Target \"%s\" is too small: the image needs %s, "
+                   "the target holds %s",
+                   plan.target.FullName().c_str(), DeviceSizeText(needed, "bytes").c_str(),
+                   DeviceSizeText(plan.target.size, "bytes").c_str()));
+    }
+}
+
+}  // namespace
+
+CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
+                  std::int32_t sectorSize, std::int64_t startOffset, CopyOptions options) {
+    // The settings are checked as they are read: the layout and the map rest on them.
+    CheckSectorSize(sectorSize);
+    CheckStartOffset(startOffset);
+    CopyPlan plan;
+    plan.source = std::move(source);
+    plan.target = std::move(target);
+    plan.layout = SectorLayout(sourceSize, sectorSize, startOffset);
+    plan.resuming = GoesOnFromMap(options.mapPath);
+    plan.options = std::move(options);
+    plan.options.sparseTarget = SparseTarget(plan, plan.options.sparseTarget);
+    plan.startingMap =
+        plan.target.IsStream()
+            ? RescueMap(plan.layout.sectors)
+            : StartingMap(plan.options.mapPath, MapIdentityOf(plan), plan.layout.sectors);
+    return plan;
+}
+
+std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
+    Endpoint source = ResolveSource(inputs.SourcePath);
+    const bool createFile = inputs.TargetIsFile && !GoesOnFromMap(inputs.MapPath);
+    Endpoint target = ResolveTarget(inputs.TargetPath, {createFile, &source});
+    const int button = inputs.SecradioItemIndex;
+    if (button < 0 || button >= static_cast<int>(kSourceSectorSizes.size())) {
+        return std::nullopt;
+    }
+    const std::int32_t sectorSize = kSourceSectorSizes[static_cast<std::size_t>(button)];
+    const std::int64_t startOffset = StrToInt64(inputs.StartText);
+    const std::int64_t sourceSize = source.size;
+    return PlanCopy(std::move(source), std::move(target), sourceSize, sectorSize, startOffset,
+                    CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile,
+                                inputs.Verify, inputs.Hash});
+}
+
+void CheckPlan(const CopyPlan& plan) {
+    CheckTargetIsNotSource(plan.source, plan.target);
+    CheckStreamTarget(plan);
+    CheckMountedTarget(plan);
+    CheckResumedVerify(plan);
+    CheckTargetTakesImage(plan);
+}
+
+}  // namespace varnel

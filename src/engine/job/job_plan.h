@@ -1,0 +1,40 @@
+// The plan of a copy, made from the resolved endpoints and the job's settings, and the one
+// place where a plan that must not run is refused.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "engine/copy/copy_plan.h"
+
+namespace varnel {
+
+struct JobInputs;
+
+// The plan of a copy of `source` (`sourceSize` bytes of it, from `startOffset` in sectors of
+// `sectorSize` bytes) to `target`: whether it goes on from its map file, the map it starts
+// from, and whether a new image file gets holes. The settings are refused as they are read: a
+// sector size other than 512, 518, 520 or 522 (EInvalidArgument "Sector size %d is not
+// supported") and a negative start offset (EConvertError "Start offset %lld is negative").
+// Raises EMapError for a map file that cannot be read or belongs to another copy.
+CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
+                  std::int32_t sectorSize, std::int64_t startOffset, CopyOptions options);
+
+// The plan of the job Start runs, from the window's inputs: resolves the source, then the
+// target (a new image file is created now, as measuring it always did), then reads the sector
+// size and the start text. Nothing when no Secradio button is selected: the job then copies
+// nothing. Raises as ResolveSource, ResolveTarget and PlanCopy do, and EConvertError for a
+// start text that is not an integer.
+std::optional<CopyPlan> PlanJob(const JobInputs& inputs);
+
+// Raises when the plan must not run, before anything of it is written:
+// - a stream target with a map (EMapError) or a verify (EWriteError): a stream cannot be
+//   written again or read back;
+// - a target that is the source or holds its data (EFCreateError);
+// - a disk or volume target with file systems that must stay mounted (EDeviceError);
+// - a verify of a copy that goes on from its map (EMapError): the earlier run kept no record
+//   of what it wrote;
+// - a disk or volume target too small for the image (EDeviceError).
+void CheckPlan(const CopyPlan& plan);
+
+}  // namespace varnel
