@@ -209,6 +209,9 @@ DWORD GetFileAttributesA(const char* fileName);
 // in one step; with MOVEFILE_WRITE_THROUGH the call returns only when the rename is on disk.
 BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD flags);
 
+// Deletes a file (not a folder).
+BOOL DeleteFileA(const char* fileName);
+
 // ---- Volumes (rootPathName is "X:\") ---------------------------------------------------------
 
 UINT GetDriveTypeA(const char* rootPathName);

@@ -78,7 +78,7 @@ TEST(RescueMap, NextRunStartsAtTheCursorAndCounts) {
     EXPECT_EQ(map.FirstPending(), 5);
 }
 
-const MapIdentity kIdentity{"/src/disk.img", "/out/copy.img", 10 * 520 + 7, 520, 0};
+const MapIdentity kIdentity{"/src/disk.img", "/out/copy.img", 10 * 520 + 7, 520, 0, {}};
 
 TEST(MapFile, WritesRunsAsSourceBytesAndReadsThemBack) {
     RescueMap map(10);
@@ -120,12 +120,12 @@ TEST_P(ForeignMaps, AreRefusedNamingWhatDiffers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignMaps,
     testing::Values(
-        ForeignCase{"Source", {"/src/other.img", "/out/copy.img", 5207, 520, 0}, "source is"},
-        ForeignCase{"Target", {"/src/disk.img", "/out/b.img", 5207, 520, 0}, "target is"},
-        ForeignCase{"Size", {"/src/disk.img", "/out/copy.img", 5208, 520, 0}, "source-size is"},
+        ForeignCase{"Source", {"/src/other.img", "/out/copy.img", 5207, 520, 0, {}}, "source is"},
+        ForeignCase{"Target", {"/src/disk.img", "/out/b.img", 5207, 520, 0, {}}, "target is"},
+        ForeignCase{"Size", {"/src/disk.img", "/out/copy.img", 5208, 520, 0, {}}, "source-size is"},
         ForeignCase{
-            "SectorSize", {"/src/disk.img", "/out/copy.img", 5207, 512, 0}, "sector-size is"},
-        ForeignCase{"Start", {"/src/disk.img", "/out/copy.img", 5207, 520, 520}, "start is"}),
+            "SectorSize", {"/src/disk.img", "/out/copy.img", 5207, 512, 0, {}}, "sector-size is"},
+        ForeignCase{"Start", {"/src/disk.img", "/out/copy.img", 5207, 520, 520, {}}, "start is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MapFile, TextThatIsNoMapIsRefused) {

@@ -12,6 +12,10 @@ CopyResult CopyImage(PassHost& host, const CopyPlan& plan, ImageStream& source, 
     if (recorder) {
         passes.SetRecorder(recorder);
     }
+    // A map that cannot be written is found before the first byte is copied.
+    if (keeper.HasMap()) {
+        keeper.Keep(passes.HeldSectors());
+    }
     try {
         passes.Run();
         passes.Finish();
@@ -23,10 +27,10 @@ CopyResult CopyImage(PassHost& host, const CopyPlan& plan, ImageStream& source, 
         } catch (const Exception&) {
             // The copy's own failure is what the user must see.
         }
-        keeper.KeepAfterFailure();
+        keeper.KeepAfterFailure(passes.HeldSectors());
         throw;
     }
-    keeper.Keep();
+    keeper.Keep(passes.HeldSectors());
     return passes.Result();
 }
 

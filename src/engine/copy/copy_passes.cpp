@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "engine/copy/map_keeper.h"
 #include "engine/copy/pass_host.h"
@@ -53,6 +54,10 @@ CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source
              kChunkAlignment),
       inOrder_(!target.CanSeek()),
       sparseTarget_(plan.options.sparseTarget && !inOrder_),
+      heldEnd_(plan.target.kind == EndpointKind::ImageFile ||
+                       plan.target.kind == EndpointKind::NewImageFile
+                   ? plan.target.size
+                   : std::numeric_limits<std::int64_t>::max()),
       lastKept_(std::chrono::steady_clock::now()) {
     dealtSectors_ =
         layout_.sectors - map.Count(SectorState::NotTried) - map.Count(SectorState::NotScraped);
@@ -154,7 +159,7 @@ void CopyPasses::EndStep() {
     host_.ReportProgress(DealtBytes(), layout_.RangeBytes());
     if (keeper_.HasMap() && std::chrono::steady_clock::now() - lastKept_ >= kMapInterval) {
         WritePending();
-        keeper_.Keep();
+        keeper_.Keep(HeldSectors());
         lastKept_ = std::chrono::steady_clock::now();
     }
 }
@@ -295,6 +300,7 @@ void CopyPasses::WriteAt(std::int64_t offset, const std::uint8_t* bytes, std::in
     }
     targetCursor_ = offset + length;
     writtenEnd_ = std::max(writtenEnd_, targetCursor_);
+    heldEnd_ = std::max(heldEnd_, targetCursor_);
     bytesWritten_ += length;
 }
 

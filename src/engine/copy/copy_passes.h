@@ -40,6 +40,10 @@ class CopyPasses {
     // The result so far.
     CopyResult Result() const;
 
+    // The image sectors from the target's start that the target holds for sure once flushed:
+    // a file holds none past its end.
+    std::int64_t HeldSectors() const { return heldEnd_ / kImageSector; }
+
     // Told the 512-byte sectors of the image as they are dealt with, each once, in the order
     // of writing: copied ones as written, unreadable ones as the zeros written, chunks of
     // zeros left as holes as zeros. Set before Run.
@@ -120,6 +124,7 @@ class CopyPasses {
     bool inOrder_;
     bool sparseTarget_;
     std::int64_t writtenEnd_ = 0;  // the end of the furthest write to the target
+    std::int64_t heldEnd_;         // the target's length: the image ends there for sure
     std::int64_t holeEnd_ = 0;     // the end of the furthest chunk of zeros left unwritten
     bool stopped_ = false;
     std::int64_t bytesWritten_ = 0;

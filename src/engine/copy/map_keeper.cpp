@@ -8,30 +8,34 @@
 namespace varnel {
 
 MapIdentity MapIdentityOf(const CopyPlan& plan) {
-    return {win::GetFullPathNameA(plan.source.name), win::GetFullPathNameA(plan.target.name),
-            plan.layout.sourceSize, plan.layout.sectorSize, plan.layout.startOffset};
+    return {win::GetFullPathNameA(plan.source.name),
+            win::GetFullPathNameA(plan.target.name),
+            plan.layout.sourceSize,
+            plan.layout.sectorSize,
+            plan.layout.startOffset,
+            plan.target.identity};
 }
 
 MapKeeper::MapKeeper(const CopyPlan& plan, const RescueMap& map, ImageStream& target)
     : mapPath_(plan.options.mapPath), identity_(MapIdentityOf(plan)), map_(map), target_(target) {}
 
-void MapKeeper::Keep() {
+void MapKeeper::Keep(std::int64_t heldSectors) {
     if (!target_.Flush()) {
         throw EWriteError(Format("Cannot flush file \"%s\". %s",
                                  win::GetFullPathNameA(target_.FileName()).c_str(),
                                  SystemErrorText(target_.LastError()).c_str()));
     }
     if (HasMap()) {
-        WriteMapFile(mapPath_, FormatMapFile(identity_, map_));
+        WriteMapFile(mapPath_, FormatMapFile(identity_, map_, heldSectors));
     }
 }
 
-void MapKeeper::KeepAfterFailure() {
+void MapKeeper::KeepAfterFailure(std::int64_t heldSectors) {
     if (!target_.Flush() || !HasMap()) {
         return;
     }
     try {
-        WriteMapFile(mapPath_, FormatMapFile(identity_, map_));
+        WriteMapFile(mapPath_, FormatMapFile(identity_, map_, heldSectors));
     } catch (const Exception&) {
         // The copy's own failure is what the user must see.
     }

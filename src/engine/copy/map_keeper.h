@@ -2,6 +2,7 @@
 // claims more than the target holds for sure.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/copy/map_file.h"
@@ -23,11 +24,12 @@ class MapKeeper {
     bool HasMap() const { return !mapPath_.empty(); }
 
     // Flushes the target (EWriteError "Cannot flush file "%s". %s" when that fails), then
-    // writes the map (EMapError when it cannot be written).
-    void Keep();
+    // writes the map (EMapError when it cannot be written), claiming no sector from
+    // `heldSectors` on: the target holds the image only that far for sure.
+    void Keep(std::int64_t heldSectors);
     // The same after the copy failed, when the target still flushes; a failure here goes
     // unreported, so that the copy's own failure is what the user sees.
-    void KeepAfterFailure();
+    void KeepAfterFailure(std::int64_t heldSectors);
 
   private:
     std::string mapPath_;

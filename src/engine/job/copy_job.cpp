@@ -112,8 +112,9 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
                        const CopyOptions& options) {
     // The gauge is set before anything is opened, and back at 0 however the copy ends.
     WindowPassHost host(window, sourceSize);
-    const CopyPlan plan = PlanCopy(ResolveSource(sourcePath), ResolveTarget(targetPath, {}),
-                                   sourceSize, sectorSize, startOffset, options);
+    const bool resuming = GoesOnFromMap(options.mapPath);
+    CopyPlan plan = PlanCopy(ResolveSource(sourcePath), ResolveTarget(targetPath, {}), sourceSize,
+                             sectorSize, startOffset, options, resuming);
     CheckPlan(plan);
     return RunOnHost(window, host, plan);
 }

@@ -57,7 +57,7 @@ void UnmountTarget(CopyPlan& plan) {
     }
     const SectorLayout layout = plan.layout;
     plan = PlanCopy(std::move(plan.source), std::move(unmounted), layout.sourceSize,
-                    layout.sectorSize, layout.startOffset, plan.options);
+                    layout.sectorSize, layout.startOffset, plan.options, plan.resuming);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/copy/map_file.h"
 #include "engine/copy/map_keeper.h"
+#include "engine/endpoints/file_stream.h"
 #include "engine/endpoints/source_target_check.h"
 #include "engine/errors.h"
 #include "engine/format.h"
@@ -15,11 +16,6 @@
 namespace varnel {
 
 namespace {
-
-// A copy with a map file that exists goes on where an earlier one ended.
-bool GoesOnFromMap(const std::string& mapPath) {
-    return !mapPath.empty() && MapFileExists(mapPath);
-}
 
 // Holes only ever go into a file that was empty: anything else keeps old bytes there.
 bool SparseTarget(const CopyPlan& plan, bool wanted) {
@@ -84,10 +80,55 @@ void CheckTargetTakesImage(const CopyPlan& plan) {
     }
 }
 
+// The map file is a file of its own: neither the source nor the target.
+void CheckMapIsApart(const CopyPlan& plan) {
+    const std::string& mapPath = plan.options.mapPath;
+    if (mapPath.empty() || !MapFileExists(mapPath)) {
+        return;
+    }
+    std::optional<EndpointIdentity> map;
+    try {
+        map = IdentityOf(TFileStream(mapPath, fmOpenReadShared));
+    } catch (const EFOpenError&) {
+        return;  // reading it says why not
+    }
+    for (const Endpoint* endpoint : {&plan.source, &plan.target}) {
+        if (map && map == endpoint->identity) {
+            throw EMapError(Format("The map \"%s\" is the %s; give the map a name of its own.",
+                                   win::GetFullPathNameA(mapPath).c_str(),
+                                   endpoint == &plan.source ? "source" : "target"));
+        }
+    }
+}
+
+// A copy that goes on from its map starts from the map's sectors, when the map belongs to this
+// copy and the target still holds what the map says was written.
+void TakeStartingMap(CopyPlan& plan) {
+    if (!plan.resuming) {
+        return;
+    }
+    plan.startingMap = StartingMap(plan.options.mapPath, MapIdentityOf(plan), plan.layout.sectors);
+    const std::int64_t written = WrittenImageBytes(plan.startingMap);
+    const bool file = plan.target.kind == EndpointKind::ImageFile;
+    if (file && plan.target.size < written) {
+        throw EMapError(Format(
+            "The map \"%s\" says %lld bytes of the image were written, but "
+            "\"%s\" holds %lld: it was cut short or made anew since. Delete "
+            "the map to start the copy anew.",
+            win::GetFullPathNameA(plan.options.mapPath).c_str(), static_cast<long long>(written),
+            plan.target.FullName().c_str(), static_cast<long long>(plan.target.size)));
+    }
+}
+
 }  // namespace
 
+bool GoesOnFromMap(const std::string& mapPath) {
+    return !mapPath.empty() && MapFileExists(mapPath);
+}
+
 CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
-                  std::int32_t sectorSize, std::int64_t startOffset, CopyOptions options) {
+                  std::int32_t sectorSize, std::int64_t startOffset, CopyOptions options,
+                  bool resuming) {
     // The settings are checked as they are read: the layout and the map rest on them.
     CheckSectorSize(sectorSize);
     CheckStartOffset(startOffset);
@@ -95,20 +136,17 @@ CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
     plan.source = std::move(source);
     plan.target = std::move(target);
     plan.layout = SectorLayout(sourceSize, sectorSize, startOffset);
-    plan.resuming = GoesOnFromMap(options.mapPath);
+    plan.resuming = resuming;
     plan.options = std::move(options);
     plan.options.sparseTarget = SparseTarget(plan, plan.options.sparseTarget);
-    plan.startingMap =
-        plan.target.IsStream()
-            ? RescueMap(plan.layout.sectors)
-            : StartingMap(plan.options.mapPath, MapIdentityOf(plan), plan.layout.sectors);
+    plan.startingMap = RescueMap(plan.layout.sectors);
     return plan;
 }
 
 std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
     Endpoint source = ResolveSource(inputs.SourcePath);
-    const bool createFile = inputs.TargetIsFile && !GoesOnFromMap(inputs.MapPath);
-    Endpoint target = ResolveTarget(inputs.TargetPath, {createFile, &source});
+    const bool resuming = GoesOnFromMap(inputs.MapPath);
+    Endpoint target = ResolveTarget(inputs.TargetPath, {inputs.TargetIsFile && !resuming, &source});
     const int button = inputs.SecradioItemIndex;
     if (button < 0 || button >= static_cast<int>(kSourceSectorSizes.size())) {
         return std::nullopt;
@@ -118,15 +156,18 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
     const std::int64_t sourceSize = source.size;
     return PlanCopy(std::move(source), std::move(target), sourceSize, sectorSize, startOffset,
                     CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile,
-                                inputs.Verify, inputs.Hash});
+                                inputs.Verify, inputs.Hash},
+                    resuming);
 }
 
-void CheckPlan(const CopyPlan& plan) {
+void CheckPlan(CopyPlan& plan) {
     CheckTargetIsNotSource(plan.source, plan.target);
     CheckStreamTarget(plan);
+    CheckMapIsApart(plan);
     CheckMountedTarget(plan);
     CheckResumedVerify(plan);
     CheckTargetTakesImage(plan);
+    TakeStartingMap(plan);
 }
 
 }  // namespace varnel

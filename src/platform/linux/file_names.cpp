@@ -1,4 +1,4 @@
-// Linux backend: asking about a file by its name, and renaming it.
+// Linux backend: asking about a file by its name, renaming and deleting it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +59,23 @@ BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD fl
         return linux_backend::FailWithHostError(errno);
     }
     if ((flags & MOVEFILE_WRITE_THROUGH) != 0 && !SyncFolderOf(newFileName)) {
+        return linux_backend::FailWithHostError(errno);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL DeleteFileA(const char* fileName) {
+    struct stat st {};
+    if (fileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (::lstat(fileName, &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);  // a folder is no file
+        return FALSE;
+    }
+    if (::unlink(fileName) != 0) {
         return linux_backend::FailWithHostError(errno);
     }
     SetLastError(ERROR_SUCCESS);

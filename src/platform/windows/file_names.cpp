@@ -1,4 +1,4 @@
-// Windows backend: asking about a file by its name, and renaming it.
+// Windows backend: asking about a file by its name, renaming and deleting it.
 #include "platform/winapi.h"
 
 // The system's API, last (see native.h).
@@ -26,6 +26,14 @@ BOOL MoveFileExA(const char* existingFileName, const char* newFileName, DWORD fl
         return FALSE;
     }
     return ::MoveFileExA(existingFileName, newFileName, flags);
+}
+
+BOOL DeleteFileA(const char* fileName) {
+    if (fileName == nullptr) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return ::DeleteFileA(fileName);
 }
 
 }  // namespace win
