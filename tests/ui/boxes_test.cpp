@@ -13,8 +13,8 @@
 
 #include "box_answerer.h"
 #include "engine/errors.h"
+#include "ui/form/form_texts.h"
 #include "ui/qt/Unit1.h"
-#include "ui/qt/maker_page.h"
 #include "ui/qt/message_boxes.h"
 #include "ui_test_registry.h"
 

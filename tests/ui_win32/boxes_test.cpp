@@ -82,7 +82,8 @@ TEST(Win32Boxes, ClosingWhileIdleEndsTheProgram) {
         TForm1 form;
         form.Show();
         if (fromMenu) {
-            SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kClose1, 0), 0);
+            SendMessageA(form.Handle(), WM_COMMAND,
+                         MAKEWPARAM(TForm1::MenuCommand(MenuItemId::Close1), 0), 0);
         } else {
             SendMessageA(form.Handle(), WM_CLOSE, 0, 0);
         }
@@ -97,8 +98,10 @@ TEST(Win32Boxes, LinkButtonAndAboutOpenTheMakersPage) {
     std::vector<std::string> opened;
     form.OpenPage = [&](const char* url) { opened.emplace_back(url); };
     Click(form.Button3);
-    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kAbout1, 0), 0);
-    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kManual1, 0), 0);
+    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::MenuCommand(MenuItemId::About1), 0),
+                 0);
+    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::MenuCommand(MenuItemId::Manual1), 0),
+                 0);
     EXPECT_EQ(opened, (std::vector<std::string>{varnel::kMakerPageUrl, varnel::kMakerPageUrl}));
     EXPECT_NE(form.Handle(), nullptr);
 }
