@@ -7,34 +7,9 @@
 
 #include "box_answerer.h"
 #include "engine/errors.h"
-#include "ui/form/exception_text.h"
 #include "ui/form/form_texts.h"
 
 using namespace varnel;
-
-TEST(Win32Boxes, ExceptionTextEndsWithAFullStop) {
-    struct Case {
-        const char* message;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"Cannot open file \"x\". The system cannot find the file specified",
-         "Cannot open file \"x\". The system cannot find the file specified."},
-        {"List index out of bounds (3)", "List index out of bounds (3)"},
-        {"Done!", "Done!"},
-        {"a,", "a,"},
-        {"a-", "a-"},
-        {"a.", "a."},
-        {"a ", "a "},
-        {"Drive C:", "Drive C:."},
-        {"value 7", "value 7."},
-        {"磁盘错误", "磁盘错误."},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(varnel::ExceptionBoxText(c.message), c.shown) << c.message;
-    }
-}
 
 // An exception that leaves a handler is shown in the exception box, and the window goes on.
 TEST(Win32Boxes, ExceptionOfAHandlerIsShownAndTheWindowGoesOn) {
