@@ -22,7 +22,7 @@ namespace varnel {
 
 class MainForm : public WindowServices {
   public:
-    // `toolkit` outlives the form; the form calls it only from the entry points on.
+    // `toolkit` lives at least as long as the form.
     explicit MainForm(FormToolkit& toolkit) : toolkit_(toolkit) {}
     MainForm(const MainForm&) = delete;
     MainForm& operator=(const MainForm&) = delete;
