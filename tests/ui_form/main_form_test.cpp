@@ -316,6 +316,7 @@ TEST_F(FormTest, APressInAFieldBuildsItsMenuOnTheRightButtonOnly) {
 
 // A field's context menu opens only in an enabled field whose menu has been built.
 TEST_F(FormTest, AFieldsMenuOpensOnceBuiltAndOnlyWhileEnabled) {
+    const ScopedDeviceMap map(DisksOnly({}));
     EXPECT_FALSE(form.PopupMayOpen(ControlId::Edit1));
     form.FieldMouseDown(ControlId::Edit1, MouseButton::Right);
     EXPECT_TRUE(form.PopupMayOpen(ControlId::Edit1));
