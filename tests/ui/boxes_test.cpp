@@ -13,8 +13,8 @@
 
 #include "box_answerer.h"
 #include "engine/errors.h"
+#include "ui/form/form_texts.h"
 #include "ui/qt/Unit1.h"
-#include "ui/qt/maker_page.h"
 #include "ui/qt/message_boxes.h"
 #include "ui_test_registry.h"
 
@@ -45,30 +45,6 @@ class BoxesTest : public QObject {
     QStringList opened;
 
   private slots:
-    void exceptionTextEndsWithAFullStop() {
-        struct Case {
-            const char* message;
-            const char* shown;
-        };
-        const Case cases[] = {
-            {"Cannot open file \"x\". No such file or directory",
-             "Cannot open file \"x\". No such file or directory."},
-            {"List index out of bounds (3)", "List index out of bounds (3)"},
-            {"Done!", "Done!"},
-            {"a,", "a,"},
-            {"a-", "a-"},
-            {"a.", "a."},
-            {"a ", "a "},
-            {"Drive C:", "Drive C:."},
-            {"value 7", "value 7."},
-            {"磁盘错误", "磁盘错误."},
-            {"", ""},
-        };
-        for (const Case& c : cases) {
-            QCOMPARE(varnel::ExceptionBoxText(c.message), std::string(c.shown));
-        }
-    }
-
     void messageBoxesAnswerEscAndCloseAsTheirSafeChoice() {
         TForm1 form;
         {

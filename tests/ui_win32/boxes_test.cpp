@@ -7,34 +7,9 @@
 
 #include "box_answerer.h"
 #include "engine/errors.h"
-#include "ui/form/exception_text.h"
 #include "ui/form/form_texts.h"
 
 using namespace varnel;
-
-TEST(Win32Boxes, ExceptionTextEndsWithAFullStop) {
-    struct Case {
-        const char* message;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"Cannot open file \"x\". The system cannot find the file specified",
-         "Cannot open file \"x\". The system cannot find the file specified."},
-        {"List index out of bounds (3)", "List index out of bounds (3)"},
-        {"Done!", "Done!"},
-        {"a,", "a,"},
-        {"a-", "a-"},
-        {"a.", "a."},
-        {"a ", "a "},
-        {"Drive C:", "Drive C:."},
-        {"value 7", "value 7."},
-        {"磁盘错误", "磁盘错误."},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(varnel::ExceptionBoxText(c.message), c.shown) << c.message;
-    }
-}
 
 // An exception that leaves a handler is shown in the exception box, and the window goes on.
 TEST(Win32Boxes, ExceptionOfAHandlerIsShownAndTheWindowGoesOn) {
@@ -82,7 +57,8 @@ TEST(Win32Boxes, ClosingWhileIdleEndsTheProgram) {
         TForm1 form;
         form.Show();
         if (fromMenu) {
-            SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kClose1, 0), 0);
+            SendMessageA(form.Handle(), WM_COMMAND,
+                         MAKEWPARAM(TForm1::MenuCommand(MenuItemId::Close1), 0), 0);
         } else {
             SendMessageA(form.Handle(), WM_CLOSE, 0, 0);
         }
@@ -97,8 +73,10 @@ TEST(Win32Boxes, LinkButtonAndAboutOpenTheMakersPage) {
     std::vector<std::string> opened;
     form.OpenPage = [&](const char* url) { opened.emplace_back(url); };
     Click(form.Button3);
-    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kAbout1, 0), 0);
-    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kManual1, 0), 0);
+    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::MenuCommand(MenuItemId::About1), 0),
+                 0);
+    SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::MenuCommand(MenuItemId::Manual1), 0),
+                 0);
     EXPECT_EQ(opened, (std::vector<std::string>{varnel::kMakerPageUrl, varnel::kMakerPageUrl}));
     EXPECT_NE(form.Handle(), nullptr);
 }

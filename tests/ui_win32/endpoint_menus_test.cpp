@@ -64,12 +64,12 @@ TEST(Win32EndpointMenus, RightPressBuildsEachMenu) {
     const Menu menus[] = {
         {form.Edit1,
          form.pops,
-         form.SourceEntries(),
+         form.Entries(MenuSide::Source),
          {"Openimage", "-", "C", "-", "PhysicalDrive0", "PhysicalDrive1"},
          "打开磁盘镜像"},
         {form.Edit2,
          form.popd,
-         form.TargetEntries(),
+         form.Entries(MenuSide::Target),
          {"Saveimage", "-", "Cx", "-", "PhysicalDrive0x", "PhysicalDrive1x"},
          "保存为镜像文件"},
     };
@@ -78,7 +78,8 @@ TEST(Win32EndpointMenus, RightPressBuildsEachMenu) {
         // A left or middle press only lets pending events be processed: here a click on Pause.
         for (const UINT press : {WM_LBUTTONDOWN, WM_MBUTTONDOWN}) {
             form.PauseRequested() = false;
-            PostMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kButton4, BN_CLICKED),
+            PostMessageA(form.Handle(), WM_COMMAND,
+                         MAKEWPARAM(TForm1::ControlCommand(ControlId::Button4), BN_CLICKED),
                          reinterpret_cast<LPARAM>(form.Button4));
             SendMessageA(m.field, press, 0, MAKELPARAM(5, 5));
             SendMessageA(m.field, press + 1, 0, MAKELPARAM(5, 5));

@@ -133,7 +133,8 @@ TEST_F(JobWindow, EndRequestedDuringAJobEndsTheProgramAfterIt) {
         } else {
             PostMessageA(window.Handle(), WM_CLOSE, 0, 0);
         }
-        PostMessageA(window.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kButton4, BN_CLICKED),
+        PostMessageA(window.Handle(), WM_COMMAND,
+                     MAKEWPARAM(TForm1::ControlCommand(ControlId::Button4), BN_CLICKED),
                      reinterpret_cast<LPARAM>(window.Button4));
         Click(window.Button1);
         EXPECT_EQ(boxes.appeared, 2);  // the pause box and the completion box

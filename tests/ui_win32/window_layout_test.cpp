@@ -153,9 +153,12 @@ TEST(Win32Window, VerifyItemIsCheckedByItsClick) {
     TForm1 form;
     EXPECT_FALSE(form.ReadJobInputs().Verify);
     for (const bool checked : {true, false}) {
-        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::kVerify1, 0), 0);
-        EXPECT_EQ((GetMenuState(form.File1, TForm1::kVerify1, MF_BYCOMMAND) & MF_CHECKED) != 0,
-                  checked);
+        SendMessageA(form.Handle(), WM_COMMAND,
+                     MAKEWPARAM(TForm1::MenuCommand(MenuItemId::Verify1), 0), 0);
+        EXPECT_EQ(
+            (GetMenuState(form.File1, TForm1::MenuCommand(MenuItemId::Verify1), MF_BYCOMMAND) &
+             MF_CHECKED) != 0,
+            checked);
         EXPECT_EQ(form.ReadJobInputs().Verify, checked);
     }
 }

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -21,18 +22,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <array>
+#include <QUrl>
 
-#include "engine/endpoints/device_paths.h"
-#include "engine/job/imaging_job.h"
-#include "ui/form/endpoint_choice.h"
-#include "ui/form/form_job.h"
-#include "ui/form/form_texts.h"
 #include "ui/qt/focus_keeper.h"
 #include "ui/qt/gauge_widget.h"
-#include "ui/qt/maker_page.h"
 #include "ui/qt/message_boxes.h"
-#include "ui/qt/varnel_application.h"
 #include "ui/qt/window_look.h"
 #include "ui/qt/window_placement.h"
 
@@ -40,40 +34,23 @@ namespace varnel {
 
 namespace {
 
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-// Runs a handler; an exception that leaves it is shown in the exception box and the window
-// goes on.
-template <typename Handler>
-void Guarded(Handler&& handler) {
-    try {
-        handler();
-    } catch (...) {
-        ShowCurrentException();
-    }
-}
-
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-// Menu captions come from volume labels as well: a '&' there is a character, not an access
-// letter.
-QString MenuCaption(const std::string& caption) {
-    return QString::fromStdString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
 }
 
 std::string FileNameOf(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-QString FieldText(const EndpointChoice& choice) {
-    return QFile::decodeName(QByteArray::fromStdString(choice.fieldText));
+MouseButton ButtonOf(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::RightButton:
+            return MouseButton::Right;
+        case Qt::MiddleButton:
+            return MouseButton::Middle;
+        default:
+            return MouseButton::Left;
+    }
 }
 
 // The answer a box gives by itself once the end of the program has been requested: its Esc
@@ -106,12 +83,25 @@ std::optional<QString> RunDialogModally(QFileDialog& dialog) {
     return std::nullopt;
 }
 
+std::unique_ptr<QMessageBox> MakeBox(BoxKind kind, const std::string& text) {
+    switch (kind) {
+        case BoxKind::Question:
+            return MakeQuestionBox(text);
+        case BoxKind::Exception:
+            return MakeExceptionBox(text);
+        case BoxKind::Message:
+        default:
+            return MakeMessageBox(text);
+    }
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
+      MainForm(static_cast<FormToolkit&>(*this)),
       RunFileDialog(RunDialogModally) {
     setObjectName(QStringLiteral("Form1"));
     setFont(WindowFont());
@@ -121,8 +111,9 @@ TForm1::TForm1(QWidget* parent)
     SetTabOrder();
     // The client area below the menu bar is fixed; the window cannot be resized or maximised.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    PlaceOnScreen(*this, QPoint(533, 346));
+    PlaceOnScreen(*this, QPoint(kDesignedPlace.x, kDesignedPlace.y));
     FormCreate();
+    controls_[IndexOf(FirstTabStop())]->setFocus();
 }
 
 TForm1::~TForm1() = default;
@@ -130,110 +121,158 @@ TForm1::~TForm1() = default;
 void TForm1::CreateComponents() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(457, 344);
+    client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
-
-    Button1 = Place(new QPushButton(Text("开始"), client), "Button1", 80, 184, 75, 25);
-    Button2 = Place(new QPushButton(Text("停止"), client), "Button2", 304, 184, 75, 25);
+    for (const ControlSpec& spec : FormControls()) {
+        QWidget* container =
+            spec.container == ControlId::ClientArea ? client : controls_[IndexOf(spec.container)];
+        QWidget* control = CreateControl(spec, container);
+        control->setObjectName(QString::fromLatin1(spec.name));
+        control->setGeometry(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height);
+        if (!spec.visible) {
+            control->hide();
+        }
+        controls_[IndexOf(spec.id)] = control;
+    }
+    NameComponents();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-
-    GroupBox1 = Place(new QGroupBox(Text("数据源"), client), "GroupBox1", 8, 8, 433, 129);
-    Label1 = Place(new QLabel(Text("源数据:"), GroupBox1), "Label1", 16, 64, 81, 13);
-    Edit1 = Place(new QLineEdit(GroupBox1), "Edit1", 80, 60, 337, 20);
-
+    Timer1->setInterval(kTimer1IntervalMs);
     pops = new QMenu(this);
     pops->setObjectName(QStringLiteral("pops"));
     popd = new QMenu(this);
     popd->setObjectName(QStringLiteral("popd"));
+    WireControls();
+}
 
-    Button3 = Place(new QPushButton(Text("损坏工控机维修以及恢复,联系我们"), client), "Button3", 80,
-                    232, 297, 25);
-    Button4 = Place(new QPushButton(Text("暂停"), client), "Button4", 192, 184, 75, 25);
-
-    RzStatusBar1 = Place(new QFrame(client), "RzStatusBar1", 0, 325, 457, 19);
-    RzStatusBar1->setFocusPolicy(Qt::NoFocus);
-    EsTime = Place(new QLabel(RzStatusBar1), "EsTime", 0, 0, 121, 19);
-    RzStatusPane2 =
-        Place(new QLabel(Text(kMakerNotice), RzStatusBar1), "RzStatusPane2", 121, 0, 336, 19);
-
-    gg = Place(new GaugeWidget(gauge_, client), "gg", 24, 280, 409, 25);
-    Label2 = Place(new QLabel(Text("数据目标:"), client), "Label2", 24, 155, 113, 13);
-    Edit2 = Place(new QLineEdit(client), "Edit2", 88, 152, 337, 20);
-
-    // The job settings: present for the job, never shown.
-    Panel1 = Place(new QFrame(client), "Panel1", 0, 0, 200, 140);
-    RzLabel1 = Place(new QLabel(Text("开始扇区:"), Panel1), "RzLabel1", 8, 8, 60, 13);
-    Begsec = Place(new QLineEdit(QStringLiteral("0"), Panel1), "Begsec", 72, 4, 120, 20);
-    Secradio = Place(new QGroupBox(Text("扇区大小:"), Panel1), "Secradio", 8, 30, 184, 104);
-    SecradioButtons = new QButtonGroup(Secradio);
-    const char* const sectorSizes[] = {"512字节每扇区", "518字节每扇区", "520字节每扇区",
-                                       "522字节每扇区"};
-    for (int i = 0; i < 4; ++i) {
-        auto* item = new QRadioButton(Text(sectorSizes[i]), Secradio);
-        item->setObjectName(QStringLiteral("Secradio%1").arg(i));
-        item->setGeometry(8, 18 + 20 * i, 170, 18);
-        SecradioButtons->addButton(item, i);
+QWidget* TForm1::CreateControl(const ControlSpec& spec, QWidget* container) {
+    const QString caption = Utf8(spec.caption);
+    switch (spec.kind) {
+        case ControlKind::PushButton:
+            return new QPushButton(caption, container);
+        case ControlKind::GroupBox:
+            return new QGroupBox(caption, container);
+        case ControlKind::Label:
+        case ControlKind::StatusPane:
+            return new QLabel(caption, container);
+        case ControlKind::EditField:
+            return new QLineEdit(caption, container);
+        case ControlKind::Gauge:
+            return new GaugeWidget(Gauge(), container);
+        case ControlKind::RadioGroup: {
+            auto* group = new QGroupBox(caption, container);
+            new QButtonGroup(group);  // the group box owns it
+            return group;
+        }
+        case ControlKind::RadioItem: {
+            auto* item = new QRadioButton(caption, container);
+            auto* items = container->findChild<QButtonGroup*>();
+            items->addButton(item, static_cast<int>(items->buttons().size()));
+            return item;
+        }
+        case ControlKind::StatusBar:
+        case ControlKind::Panel:
+        default:
+            return new QFrame(container);
     }
-    Panel1->hide();
+}
 
+template <typename Widget>
+Widget* TForm1::Component(ControlId id) const {
+    return static_cast<Widget*>(controls_[IndexOf(id)]);
+}
+
+void TForm1::NameComponents() {
+    Button1 = Component<QPushButton>(ControlId::Button1);
+    Button2 = Component<QPushButton>(ControlId::Button2);
+    GroupBox1 = Component<QGroupBox>(ControlId::GroupBox1);
+    Label1 = Component<QLabel>(ControlId::Label1);
+    Edit1 = Component<QLineEdit>(ControlId::Edit1);
+    Button3 = Component<QPushButton>(ControlId::Button3);
+    Button4 = Component<QPushButton>(ControlId::Button4);
+    RzStatusBar1 = Component<QFrame>(ControlId::RzStatusBar1);
+    EsTime = Component<QLabel>(ControlId::EsTime);
+    RzStatusPane2 = Component<QLabel>(ControlId::RzStatusPane2);
+    gg = Component<GaugeWidget>(ControlId::gg);
+    Label2 = Component<QLabel>(ControlId::Label2);
+    Edit2 = Component<QLineEdit>(ControlId::Edit2);
+    Panel1 = Component<QFrame>(ControlId::Panel1);
+    RzLabel1 = Component<QLabel>(ControlId::RzLabel1);
+    Begsec = Component<QLineEdit>(ControlId::Begsec);
+    Secradio = Component<QGroupBox>(ControlId::Secradio);
+    SecradioButtons = Secradio->findChild<QButtonGroup*>();
+}
+
+void TForm1::WireControls() {
     struct FieldMenu {
         QLineEdit* field;
         QMenu* menu;
+        ControlId id;
     };
-    for (const FieldMenu& fieldMenu : {FieldMenu{Edit1, pops}, FieldMenu{Edit2, popd}}) {
+    for (const FieldMenu& fieldMenu :
+         {FieldMenu{Edit1, pops, ControlId::Edit1}, FieldMenu{Edit2, popd, ControlId::Edit2}}) {
         QLineEdit* const field = fieldMenu.field;
-        QMenu* const menu = fieldMenu.menu;
         // The fields take no typing (the event filter refuses characters, pasting and input
         // methods) but act on keys without a character, such as Delete.
         field->setAcceptDrops(false);
         field->setContextMenuPolicy(Qt::CustomContextMenu);
         field->installEventFilter(this);
-        connect(field, &QWidget::customContextMenuRequested, this, [field, menu](const QPoint& at) {
-            if (field->isEnabled() && !menu->isEmpty()) {
-                menu->popup(field->mapToGlobal(at));
-            }
-        });
+        connect(field, &QWidget::customContextMenuRequested, this,
+                [this, fieldMenu](const QPoint& at) {
+                    if (PopupMayOpen(fieldMenu.id)) {
+                        fieldMenu.menu->popup(fieldMenu.field->mapToGlobal(at));
+                    }
+                });
     }
-
-    // Enter presses a focused button, as Space does.
-    for (QPushButton* button : {Button1, Button2, Button3, Button4}) {
+    for (const ControlSpec& spec : FormControls()) {
+        if (spec.kind != ControlKind::PushButton) {
+            continue;
+        }
+        auto* button = Component<QPushButton>(spec.id);
+        // Enter presses a focused button, as Space does.
         button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, id = spec.id] { ButtonClicked(id); });
     }
-
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Ticked(); });
 }
 
 void TForm1::CreateMenus() {
     QMenuBar* MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-
-    File1 = MainMenu1->addMenu(Text("文件"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Verify1 = File1->addAction(Text(kVerifyItemCaption));
-    Verify1->setObjectName(QStringLiteral("Verify1"));
-    Verify1->setCheckable(true);
-    Verify1->setChecked(false);
-    Close1 = File1->addAction(Text("关闭"));
-    Close1->setObjectName(QStringLiteral("Close1"));
-
-    Help1 = MainMenu1->addMenu(Text("帮助"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Manual1 = Help1->addAction(Text("帮助文档"));  // does nothing
-    Manual1->setObjectName(QStringLiteral("Manual1"));
-    N1 = Help1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    About1 = Help1->addAction(Text("关于"));
-    About1->setObjectName(QStringLiteral("About1"));
-
-    connect(Close1, &QAction::triggered, this, [this] { Guarded([this] { Close1Click(); }); });
-    connect(About1, &QAction::triggered, this, [this] { Guarded([this] { About1Click(); }); });
+    QMenu* menu = nullptr;
+    for (const MenuItemSpec& spec : FormMenuItems()) {
+        QAction* item = nullptr;
+        switch (spec.kind) {
+            case MenuItemKind::Menu:
+                menu = MainMenu1->addMenu(Utf8(spec.caption));
+                menu->setObjectName(QString::fromLatin1(spec.name));
+                item = menu->menuAction();
+                break;
+            case MenuItemKind::Separator:
+                item = menu->addSeparator();
+                item->setObjectName(QString::fromLatin1(spec.name));
+                break;
+            case MenuItemKind::Item:
+            case MenuItemKind::CheckItem:
+            default:
+                item = menu->addAction(Utf8(spec.caption));
+                item->setObjectName(QString::fromLatin1(spec.name));
+                item->setCheckable(spec.kind == MenuItemKind::CheckItem);
+                connect(item, &QAction::triggered, this,
+                        [this, id = spec.id] { MenuItemChosen(id); });
+                break;
+        }
+        menuItems_[IndexOf(spec.id)] = item;
+    }
+    const auto action = [this](MenuItemId id) { return menuItems_[IndexOf(id)]; };
+    File1 = action(MenuItemId::File1)->menu();
+    Verify1 = action(MenuItemId::Verify1);
+    Close1 = action(MenuItemId::Close1);
+    Help1 = action(MenuItemId::Help1)->menu();
+    Manual1 = action(MenuItemId::Manual1);
+    N1 = action(MenuItemId::N1);
+    About1 = action(MenuItemId::About1);
 }
 
 void TForm1::CreateDialogs() {
@@ -243,7 +282,7 @@ void TForm1::CreateDialogs() {
     sd->setObjectName(QStringLiteral("sd"));
     sd->setAcceptMode(QFileDialog::AcceptSave);  // asks before overwriting
     sd->setFileMode(QFileDialog::AnyFile);
-    sd->setNameFilter(QStringLiteral("Disk Image(*.img)"));
+    sd->setNameFilter(Utf8(kSaveFilterLabel));
     sd->setDefaultSuffix(QString());  // a name typed without extension is taken as typed
 }
 
@@ -262,70 +301,24 @@ void TForm1::ResetOpenDialog() {
 }
 
 void TForm1::SetTabOrder() {
-    QWidget::setTabOrder(Button1, Button2);
-    QWidget::setTabOrder(Button2, Edit1);
-    QWidget::setTabOrder(Edit1, Button3);
-    QWidget::setTabOrder(Button3, Button4);
-    QWidget::setTabOrder(Button4, Edit2);
-    QWidget::setTabOrder(Edit2, Begsec);
-    QWidget::setTabOrder(Begsec, Secradio);
-}
-
-void TForm1::FormCreate() {
-    InitDeviceNames(DriveStem, DevicePrefix);
-    QApplication::setApplicationDisplayName(Text(kApplicationTitle));
-    setWindowTitle(Text(kApplicationTitle));
-    SecradioButtons->button(0)->setChecked(true);
-    Button1->setFocus();
-}
-
-void TForm1::Button1Click() {
-    if (jobRunning_) {
-        return;
+    QWidget* previous = nullptr;
+    for (const ControlSpec& spec : FormControls()) {
+        if (!spec.tabStop) {
+            continue;
+        }
+        QWidget* const control = controls_[IndexOf(spec.id)];
+        if (previous != nullptr) {
+            QWidget::setTabOrder(previous, control);
+        }
+        previous = control;
     }
-    jobRunning_ = true;
-    {
-        const FocusKeeper focus;
-        Guarded([this] { RunStartJob(*this, DriveStem, DevicePrefix, TargetPath); });
-    }
-    jobRunning_ = false;
-    if (endRequested_) {
-        close();
-        QCoreApplication::quit();
-    }
-}
-
-void TForm1::Button2Click() {
-    RequestStop(*this);
-}
-
-void TForm1::Button4Click() {
-    RequestPause(*this);
-}
-
-void TForm1::Button3Click() {
-    OpenMakerPage();
-}
-
-void TForm1::About1Click() {
-    OpenMakerPage();
-}
-
-void TForm1::Close1Click() {
-    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!jobRunning_) {
+    if (CloseRequested()) {
         event->accept();
-        return;
-    }
-    // The job runs on; the program ends when it returns. A box that is open now answers by
-    // itself, like every box shown from here on.
-    event->ignore();
-    endRequested_ = true;
-    if (openBox_) {
-        AnswerLikeEscapeSoon(*openBox_);
+    } else {
+        event->ignore();
     }
 }
 
@@ -337,40 +330,36 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (field != Edit1 && field != Edit2) {
         return QMainWindow::eventFilter(watched, event);
     }
-    switch (event->type()) {
+    return FieldEvent(*field, *event);
+}
+
+bool TForm1::FieldEvent(QLineEdit& field, QEvent& event) {
+    switch (event.type()) {
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-            Guarded([&] {
-                if (field == Edit1) {
-                    Edit1MouseDown(button);
-                } else {
-                    Edit2MouseDown(button);
-                }
-            });
+        case QEvent::MouseButtonDblClick:
+            FieldMouseDown(&field == Edit1 ? ControlId::Edit1 : ControlId::Edit2,
+                           ButtonOf(static_cast<QMouseEvent&>(event).button()));
             return false;
-        }
         case QEvent::MouseButtonRelease:
             // The middle button pastes the selection on X11: that is typing too.
-            return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
+            return static_cast<QMouseEvent&>(event).button() == Qt::MiddleButton;
         case QEvent::InputMethod:
         case QEvent::Drop:
             return true;
         case QEvent::KeyPress: {
-            const auto* key = static_cast<QKeyEvent*>(event);
+            const auto& key = static_cast<QKeyEvent&>(event);
             // Shift+F10 opens the field's menu, like the context-menu key.
-            if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier) {
                 const QPoint at =
-                    field->inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft();
-                QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, at,
-                                            field->mapToGlobal(at));
-                QCoreApplication::sendEvent(field, &menuEvent);
+                    field.inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft();
+                QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, at, field.mapToGlobal(at));
+                QCoreApplication::sendEvent(&field, &menuEvent);
                 return true;
             }
             // Edit1KeyPress / Edit2KeyPress: every character is refused with a beep. Keys
             // without a character, Delete, and the focus keys pass.
-            if (key->text().isEmpty() || key->key() == Qt::Key_Delete ||
-                key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (key.text().isEmpty() || key.key() == Qt::Key_Delete || key.key() == Qt::Key_Tab ||
+                key.key() == Qt::Key_Backtab) {
                 return false;
             }
             QApplication::beep();
@@ -394,157 +383,127 @@ bool TForm1::ButtonKeyPress(QPushButton& button, QEvent& event) {
     return true;
 }
 
-void TForm1::Edit1MouseDown(Qt::MouseButton button) {
-    FieldMouseDown(button, *Edit1, *pops, MenuSide::Source);
+void TForm1::SetTitle(const std::string& title) {
+    QApplication::setApplicationDisplayName(QString::fromStdString(title));
+    setWindowTitle(QString::fromStdString(title));
 }
 
-void TForm1::Edit2MouseDown(Qt::MouseButton button) {
-    FieldMouseDown(button, *Edit2, *popd, MenuSide::Target);
+void TForm1::SetEnabled(ControlId control, bool enabled) {
+    controls_[IndexOf(control)]->setEnabled(enabled);
 }
 
-void TForm1::FieldMouseDown(Qt::MouseButton button, const QLineEdit& field, QMenu& menu,
-                            MenuSide side) {
-    ProcessMessages();
-    if (button == Qt::RightButton && field.isEnabled()) {
-        RebuildMenu(menu, side);
+bool TForm1::IsEnabled(ControlId control) const {
+    return controls_[IndexOf(control)]->isEnabled();
+}
+
+void TForm1::SetText(ControlId control, const std::string& text) {
+    QWidget* const widget = controls_[IndexOf(control)];
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+        field->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(QString::fromStdString(text));
     }
 }
 
-void TForm1::RebuildMenu(QMenu& menu, MenuSide side) {
+std::string TForm1::Text(ControlId field) const {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(controls_[IndexOf(field)])) {
+        return edit->text().toStdString();
+    }
+    return {};
+}
+
+void TForm1::SelectItem(ControlId group, int index) {
+    controls_[IndexOf(group)]->findChild<QButtonGroup*>()->button(index)->setChecked(true);
+}
+
+int TForm1::SelectedItem(ControlId group) const {
+    return controls_[IndexOf(group)]->findChild<QButtonGroup*>()->checkedId();
+}
+
+bool TForm1::IsChecked(MenuItemId item) const {
+    return menuItems_[IndexOf(item)]->isChecked();
+}
+
+void TForm1::SetTimer1Active(bool active) {
+    if (active) {
+        Timer1->start();
+    } else {
+        Timer1->stop();
+    }
+}
+
+void TForm1::FillPopup(MenuSide side, const std::vector<PopupItem>& items) {
+    QMenu& menu = side == MenuSide::Source ? *pops : *popd;
     menu.clear();  // frees the items the menu owns
-    for (const MenuEntry& entry : BuildEndpointMenu(side, DriveStem, DevicePrefix)) {
-        if (entry.kind == MenuEntry::Kind::Separator) {
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const PopupItem& item = items[index];
+        if (item.separator) {
             menu.addSeparator();
             continue;
         }
-        QAction* item = menu.addAction(MenuCaption(entry.caption));
-        if (entry.kind == MenuEntry::Kind::NoRights) {
-            item->setObjectName(QStringLiteral("NoRights"));
-            item->setEnabled(false);
-            continue;
+        QAction* action = menu.addAction(QString::fromStdString(item.caption));
+        action->setObjectName(QString::fromStdString(item.name));
+        action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, this,
+                [this, side, index] { PopupItemClicked(side, index); });
+    }
+}
+
+std::optional<std::string> TForm1::RunDialog(FileDialogKind kind) {
+    if (kind == FileDialogKind::Open) {
+        ResetOpenDialog();
+        if (const std::optional<QString> file = RunFileDialog(*od)) {
+            return FileNameOf(*file);
         }
-        item->setObjectName(QString::fromStdString(entry.name));
-        connect(item, &QAction::triggered, this, [this, item, side] {
-            Guarded([&] {
-                if (side == MenuSide::Source) {
-                    SourceItemClick(item);
-                } else {
-                    TargetItemClick(item);
-                }
-            });
-        });
+        return std::nullopt;
+    }
+    if (const std::optional<QString> file = RunFileDialog(*sd)) {
+        sd->selectFile(*file);  // offered again next time
+        return FileNameOf(*file);
+    }
+    return std::nullopt;
+}
+
+bool TForm1::RunBox(BoxKind kind, const std::string& text, bool answerAtOnce) {
+    const FocusKeeper focus;
+    const std::unique_ptr<QMessageBox> box = MakeBox(kind, text);
+    if (kind == BoxKind::Exception) {
+        box->exec();  // waits for the user, whatever happens meanwhile
+        return false;
+    }
+    const QPointer<QMessageBox> previous = openBox_;
+    openBox_ = box.get();
+    if (answerAtOnce) {
+        AnswerLikeEscapeSoon(*box);
+    }
+    const int answer = box->exec();
+    openBox_ = previous;
+    return answer == QMessageBox::Yes;
+}
+
+void TForm1::AnswerOpenBox() {
+    if (openBox_) {
+        AnswerLikeEscapeSoon(*openBox_);
     }
 }
 
-void TForm1::SourceItemClick(QAction* sender) {
-    ResetOpenDialog();
-    if (sender == nullptr) {
-        return;
-    }
-    const std::optional<EndpointChoice> choice =
-        ChooseMenuItem(MenuSide::Source, sender->objectName().toStdString(), DriveStem,
-                       DevicePrefix, [this]() -> std::optional<std::string> {
-                           if (const std::optional<QString> file = RunFileDialog(*od)) {
-                               return FileNameOf(*file);
-                           }
-                           return std::nullopt;
-                       });
-    if (choice) {
-        SourcePath = choice->path;
-        Edit1->setText(FieldText(*choice));
-    }
-}
-
-void TForm1::TargetItemClick(QAction* sender) {
-    if (sender == nullptr) {
-        return;
-    }
-    const std::optional<EndpointChoice> choice =
-        ChooseMenuItem(MenuSide::Target, sender->objectName().toStdString(), DriveStem,
-                       DevicePrefix, [this]() -> std::optional<std::string> {
-                           if (const std::optional<QString> file = RunFileDialog(*sd)) {
-                               sd->selectFile(*file);  // offered again next time
-                               return FileNameOf(*file);
-                           }
-                           return std::nullopt;
-                       });
-    if (choice) {
-        TargetPath = choice->path;
-        Edit2->setText(FieldText(*choice));
-        TargetIsFile = choice->isFile;
-    }
-}
-
-void TForm1::Timer1Timer() {
-    if (const std::optional<std::string> text = TimerTick(TickCount, gauge_)) {
-        EsTime->setText(QString::fromStdString(*text));
-    }
-}
-
-JobInputs TForm1::ReadJobInputs() {
-    JobInputs inputs;
-    inputs.SourcePath = SourcePath;
-    inputs.TargetPath = TargetPath;
-    inputs.TargetIsFile = TargetIsFile;
-    inputs.SourceFieldText = Edit1->text().toStdString();
-    inputs.TargetFieldText = Edit2->text().toStdString();
-    inputs.SecradioItemIndex = SecradioButtons->checkedId();
-    inputs.StartText = Begsec->text().toStdString();
-    inputs.Verify = Verify1->isChecked();
-    return inputs;
-}
-
-void TForm1::SetJobControlsEnabled(bool enabled) {
-    // Start, the two fields, the sector-size group and the start field, in that order.
-    const std::array<QWidget*, 5> controls = {Button1, Edit1, Edit2, Secradio, Begsec};
-    for (QWidget* control : controls) {
-        control->setEnabled(enabled);
-    }
-}
-
-void TForm1::DisableControls() {
-    SetJobControlsEnabled(false);
-    // Each job's estimate rests on its own ticks only.
-    TickCount = 0;
-    Timer1->start();
-}
-
-void TForm1::EnableControls() {
-    SetJobControlsEnabled(true);
-    Timer1->stop();
-    RzStatusPane2->setText(Text(kMakerNotice));
-}
-
-void TForm1::SecondPassStarted(bool /*verifying*/) {
-    // The remaining time rests on the ticks of this pass only.
-    TickCount = 0;
-    RzStatusPane2->setText(Text(kVerifyPassNotice));
-}
-
-void TForm1::ProcessMessages() {
+void TForm1::HandlePendingEvents() {
     QCoreApplication::processEvents();
 }
 
-int TForm1::RunBox(QMessageBox& box) {
+void TForm1::KeepingFocus(const std::function<void()>& work) {
     const FocusKeeper focus;
-    const QPointer<QMessageBox> previous = openBox_;
-    openBox_ = &box;
-    if (endRequested_) {
-        AnswerLikeEscapeSoon(box);
-    }
-    const int answer = box.exec();
-    openBox_ = previous;
-    return answer;
+    work();
 }
 
-void TForm1::ShowMessage(const std::string& text) {
-    const std::unique_ptr<QMessageBox> box = MakeMessageBox(text);
-    RunBox(*box);
+void TForm1::EndProgram() {
+    close();
+    QCoreApplication::quit();
 }
 
-bool TForm1::AskYesNo(const std::string& text) {
-    const std::unique_ptr<QMessageBox> box = MakeQuestionBox(text);
-    return RunBox(*box) == QMessageBox::Yes;
+void TForm1::OpenWebPage(const std::string& url) {
+    // A failure (no browser, no desktop) shows nothing.
+    static_cast<void>(QDesktopServices::openUrl(QUrl(QString::fromStdString(url))));
 }
 
 }  // namespace varnel

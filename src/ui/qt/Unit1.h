@@ -1,19 +1,20 @@
-// The main window TForm1: the components of the window, its state fields, the handlers that
-// wire the imaging job, the source and target menus and the progress display together, and the
-// window services the job uses.
+// The main window TForm1 on Qt 6 Widgets: it draws the form's layout (ui/form/form_layout.h)
+// with the components named as in the layout, hands its events to the form (MainForm) and does
+// for the form what only the toolkit can do (FormToolkit).
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-#include <cstdint>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "discovery/endpoint_menu.h"
-#include "engine/job/gauge.h"
-#include "engine/job/window_services.h"
+#include "ui/form/form_layout.h"
+#include "ui/form/form_toolkit.h"
+#include "ui/form/main_form.h"
 
 class QAction;
 class QButtonGroup;
@@ -31,21 +32,12 @@ namespace varnel {
 
 class GaugeWidget;
 
-class TForm1 : public QMainWindow, public WindowServices {
+class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
     Q_OBJECT
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
-
-    // State fields, zero when the window is created.
-    std::string SourcePath;
-    std::string TargetPath;
-    std::int32_t TickCount = 0;
-    // StopRequested and PauseRequested are the fields behind the services of the same names.
-    bool TargetIsFile = false;
-    std::string DriveStem;
-    std::string DevicePrefix;
 
     // Components, named as in the window's layout.
     QPushButton* Button1 = nullptr;
@@ -83,60 +75,47 @@ class TForm1 : public QMainWindow, public WindowServices {
     // cancelled. Tests replace it to answer the dialogs od and sd.
     std::function<std::optional<QString>(QFileDialog&)> RunFileDialog;
 
-    // True from a close request during a job until the program ends.
-    bool EndRequested() const { return endRequested_; }
-    bool JobRunning() const { return jobRunning_; }
-
-    // Handlers.
-    void FormCreate();
-    void Button1Click();
-    void Button2Click();
-    void Button4Click();
-    void Button3Click();
-    void About1Click();
-    void Close1Click();
-    void Edit1MouseDown(Qt::MouseButton button);
-    void Edit2MouseDown(Qt::MouseButton button);
-    void SourceItemClick(QAction* sender);
-    void TargetItemClick(QAction* sender);
-    void Timer1Timer();
-
-    // WindowServices.
-    JobInputs ReadJobInputs() override;
-    void DisableControls() override;
-    void EnableControls() override;
-    void ProcessMessages() override;
-    void ShowMessage(const std::string& text) override;
-    bool AskYesNo(const std::string& text) override;
-    void SecondPassStarted(bool verifying) override;
-    TGauge& Gauge() override { return gauge_; }
-    bool& StopRequested() override { return stopRequested_; }
-    bool& PauseRequested() override { return pauseRequested_; }
-
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateComponents();
+    QWidget* CreateControl(const ControlSpec& spec, QWidget* container);
+    void NameComponents();
+    void WireControls();
     void CreateMenus();
     void CreateDialogs();
     void ResetOpenDialog();
     void SetTabOrder();
-    void SetJobControlsEnabled(bool enabled);
+    template <typename Widget>
+    Widget* Component(ControlId id) const;
     // Enter on a focused button presses it; true when the key was taken.
     static bool ButtonKeyPress(QPushButton& button, QEvent& event);
-    // What a press in Edit1 or Edit2 does: a right press in an enabled field rebuilds its menu.
-    void FieldMouseDown(Qt::MouseButton button, const QLineEdit& field, QMenu& menu, MenuSide side);
-    void RebuildMenu(QMenu& menu, MenuSide side);
-    // Runs a box modally; after a close request it answers at once as if Esc were pressed.
-    int RunBox(QMessageBox& box);
+    // A message of Edit1 or Edit2; true when the field must not see it.
+    bool FieldEvent(QLineEdit& field, QEvent& event);
 
-    TGauge gauge_;
-    bool stopRequested_ = false;
-    bool pauseRequested_ = false;
-    bool jobRunning_ = false;
-    bool endRequested_ = false;
+    // FormToolkit.
+    void SetTitle(const std::string& title) override;
+    void SetEnabled(ControlId control, bool enabled) override;
+    bool IsEnabled(ControlId control) const override;
+    void SetText(ControlId control, const std::string& text) override;
+    std::string Text(ControlId field) const override;
+    void SelectItem(ControlId group, int index) override;
+    int SelectedItem(ControlId group) const override;
+    bool IsChecked(MenuItemId item) const override;
+    void SetTimer1Active(bool active) override;
+    void FillPopup(MenuSide side, const std::vector<PopupItem>& items) override;
+    std::optional<std::string> RunDialog(FileDialogKind kind) override;
+    bool RunBox(BoxKind kind, const std::string& text, bool answerAtOnce) override;
+    void AnswerOpenBox() override;
+    void HandlePendingEvents() override;
+    void KeepingFocus(const std::function<void()>& work) override;
+    void EndProgram() override;
+    void OpenWebPage(const std::string& url) override;
+
+    std::array<QWidget*, kControlCount> controls_{};
+    std::array<QAction*, kMenuItemCount> menuItems_{};
     QPointer<QMessageBox> openBox_;
 };
 

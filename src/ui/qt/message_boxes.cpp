@@ -31,9 +31,8 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const std::string& text) {
     return MakeBox(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
 }
 
-std::unique_ptr<QMessageBox> MakeExceptionBox(const std::string& message) {
-    return MakeBox(QMessageBox::Critical, ExceptionBoxText(message), QMessageBox::Ok,
-                   QMessageBox::Ok);
+std::unique_ptr<QMessageBox> MakeExceptionBox(const std::string& text) {
+    return MakeBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 }  // namespace varnel

@@ -15,7 +15,7 @@ namespace varnel {
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text);
 // Yes and No; No is the default and the answer to Esc and to closing the box.
 std::unique_ptr<QMessageBox> MakeQuestionBox(const std::string& text);
-// The error icon and one OK button; the text as ExceptionBoxText gives it.
-std::unique_ptr<QMessageBox> MakeExceptionBox(const std::string& message);
+// The error icon and one OK button; `text` as ExceptionBoxText gives it.
+std::unique_ptr<QMessageBox> MakeExceptionBox(const std::string& text);
 
 }  // namespace varnel

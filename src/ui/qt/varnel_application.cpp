@@ -41,9 +41,9 @@ bool VarnelApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowCurrentException() {
-    const std::string message = CurrentExceptionMessage();
+    const std::string text = ExceptionBoxText(CurrentExceptionMessage());
     const FocusKeeper focus;
-    MakeExceptionBox(message)->exec();
+    MakeExceptionBox(text)->exec();
 }
 
 }  // namespace varnel

@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "ui/form/form_layout.h"
+
 namespace varnel {
 
 namespace {
@@ -46,10 +48,10 @@ QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }
 
 QFont WindowFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QString::fromUtf8("宋体"),
+    font.setFamilies({QString::fromLatin1(kFontFace), QString::fromUtf8("宋体"),
                       QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Droid Sans Fallback")});
-    font.setPixelSize(12);
+    font.setPixelSize(kFontPixels);
     return font;
 }
 

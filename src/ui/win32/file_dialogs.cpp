@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ui/form/form_layout.h"
+
 namespace varnel {
 
 namespace {
@@ -37,7 +39,9 @@ std::optional<std::string> RunSaveDialog(HWND owner, const std::string& offered)
     std::vector<char> name(kNameLength, '\0');
     offered.copy(name.data(), name.size() - 1);
     OPENFILENAMEA settings = DialogSettings(owner, name);
-    settings.lpstrFilter = "Disk Image(*.img)\0*.img\0";
+    // One entry: its label and its pattern, each ended by a null, and a null after the last.
+    const std::string filter = std::string(kSaveFilterLabel) + '\0' + kSaveFilterPattern + '\0';
+    settings.lpstrFilter = filter.c_str();
     settings.Flags |= OFN_OVERWRITEPROMPT;
     if (GetSaveFileNameA(&settings) == 0) {
         return std::nullopt;

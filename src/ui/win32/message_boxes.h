@@ -12,13 +12,9 @@
 
 #include <string>
 
-namespace varnel {
+#include "ui/form/form_toolkit.h"
 
-enum class BoxKind {
-    Message,   // no icon, one OK button for Enter, Esc and the close button
-    Question,  // Yes and No; No is the default and the answer to Esc and to closing the box
-    Exception  // the error icon and one OK button
-};
+namespace varnel {
 
 // Runs the box modally, owned by `owner`, and gives the button that ended it (IDOK, IDYES,
 // IDNO). With `answerAtOnce` a message or question box answers itself as Esc would, as soon

@@ -1,5 +1,7 @@
 #include "ui/win32/window_scale.h"
 
+#include "ui/form/form_layout.h"
+
 namespace varnel {
 
 int ScreenDpi() {
@@ -13,9 +15,9 @@ int ScreenDpi() {
 
 HFONT CreateWindowFont(int dpi) {
     // A negative height asks for the character height, without the internal leading.
-    return CreateFontA(-MulDiv(12, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    return CreateFontA(-MulDiv(kFontPixels, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       FF_DONTCARE, "SimSun");
+                       FF_DONTCARE, kFontFace);
 }
 
 }  // namespace varnel

@@ -1,0 +1,263 @@
+#include "ui/form/main_form.h"
+
+#include "engine/endpoints/device_paths.h"
+#include "engine/job/imaging_job.h"
+#include "engine/job/remaining_time.h"
+#include "ui/form/endpoint_choice.h"
+#include "ui/form/exception_text.h"
+#include "ui/form/form_texts.h"
+
+namespace varnel {
+
+namespace {
+
+MenuSide SideOf(ControlId field) {
+    return field == ControlId::Edit1 ? MenuSide::Source : MenuSide::Target;
+}
+
+}  // namespace
+
+const std::vector<MenuEntry>& MainForm::Entries(MenuSide side) const {
+    return side == MenuSide::Source ? sourceEntries_ : targetEntries_;
+}
+
+std::vector<MenuEntry>& MainForm::EntriesOf(MenuSide side) {
+    return side == MenuSide::Source ? sourceEntries_ : targetEntries_;
+}
+
+void MainForm::ButtonClicked(ControlId button) {
+    switch (button) {
+        case ControlId::Button1:
+            Button1Click();  // shows its own exceptions, after the job's clean-up
+            return;
+        case ControlId::Button2:
+            Guarded([this] { Button2Click(); });
+            return;
+        case ControlId::Button3:
+            Guarded([this] { Button3Click(); });
+            return;
+        case ControlId::Button4:
+            Guarded([this] { Button4Click(); });
+            return;
+        default:
+            return;
+    }
+}
+
+void MainForm::MenuItemChosen(MenuItemId item) {
+    switch (item) {
+        case MenuItemId::Close1:
+            Guarded([this] { Close1Click(); });
+            return;
+        case MenuItemId::About1:
+            Guarded([this] { About1Click(); });
+            return;
+        default:
+            // 帮助文档 does nothing; the check of 写入后校验 is read when Start is clicked.
+            return;
+    }
+}
+
+void MainForm::PopupItemClicked(MenuSide side, std::size_t index) {
+    Guarded([&] {
+        if (side == MenuSide::Source) {
+            SourceItemClick(index);
+        } else {
+            TargetItemClick(index);
+        }
+    });
+}
+
+void MainForm::FieldMouseDown(ControlId field, MouseButton button) {
+    Guarded([&] {
+        if (field == ControlId::Edit1) {
+            Edit1MouseDown(button);
+        } else {
+            Edit2MouseDown(button);
+        }
+    });
+}
+
+void MainForm::Timer1Ticked() {
+    Guarded([this] { Timer1Timer(); });
+}
+
+bool MainForm::PopupMayOpen(ControlId field) const {
+    return toolkit_.IsEnabled(field) && !Entries(SideOf(field)).empty();
+}
+
+bool MainForm::CloseRequested() {
+    if (!jobRunning_) {
+        return true;
+    }
+    // The job runs on; the program ends when it returns.
+    QuitRequested();
+    return false;
+}
+
+void MainForm::QuitRequested() {
+    endRequested_ = true;
+    toolkit_.AnswerOpenBox();
+}
+
+void MainForm::Guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        toolkit_.RunBox(BoxKind::Exception, ExceptionBoxText(CurrentExceptionMessage()), false);
+    }
+}
+
+void MainForm::FormCreate() {
+    InitDeviceNames(DriveStem, DevicePrefix);
+    toolkit_.SetTitle(kApplicationTitle);
+    toolkit_.SelectItem(ControlId::Secradio, 0);
+}
+
+void MainForm::Button1Click() {
+    if (jobRunning_) {
+        return;
+    }
+    jobRunning_ = true;
+    toolkit_.KeepingFocus([this] { Guarded([this] { RunJob(); }); });
+    jobRunning_ = false;
+    if (endRequested_) {
+        toolkit_.EndProgram();
+    }
+}
+
+void MainForm::RunJob() {
+    InitDeviceNames(DriveStem, DevicePrefix);
+    const JobOutcome outcome = RunImagingJob(*this);
+    // A stopped copy is not complete: the box says where it stopped and what the target holds.
+    if (outcome.kind == JobOutcome::Kind::Copied && outcome.copy.stopped) {
+        ShowMessage(StoppedMessage(outcome.copy, TargetPath));
+    }
+}
+
+void MainForm::Button2Click() {
+    RequestStop(*this);
+}
+
+void MainForm::Button3Click() {
+    toolkit_.OpenWebPage(kMakerPageUrl);
+}
+
+void MainForm::Button4Click() {
+    RequestPause(*this);
+}
+
+void MainForm::About1Click() {
+    toolkit_.OpenWebPage(kMakerPageUrl);
+}
+
+void MainForm::Close1Click() {
+    if (CloseRequested()) {
+        toolkit_.EndProgram();
+    }
+}
+
+void MainForm::Edit1MouseDown(MouseButton button) {
+    FieldPressed(MenuSide::Source, button);
+}
+
+void MainForm::Edit2MouseDown(MouseButton button) {
+    FieldPressed(MenuSide::Target, button);
+}
+
+void MainForm::FieldPressed(MenuSide side, MouseButton button) {
+    ProcessMessages();
+    const ControlId field = side == MenuSide::Source ? ControlId::Edit1 : ControlId::Edit2;
+    if (button != MouseButton::Right || !toolkit_.IsEnabled(field)) {
+        return;
+    }
+    std::vector<MenuEntry>& entries = EntriesOf(side);
+    entries = BuildEndpointMenu(side, DriveStem, DevicePrefix);
+    toolkit_.FillPopup(side, PopupItemsOf(entries));
+}
+
+std::optional<EndpointChoice> MainForm::Choose(MenuSide side, std::size_t index) {
+    const std::vector<MenuEntry>& entries = Entries(side);
+    if (index >= entries.size() || entries[index].name.empty()) {
+        return std::nullopt;  // not an item that chooses
+    }
+    return ChooseMenuItem(side, entries[index].name, DriveStem, DevicePrefix, [&] {
+        return toolkit_.RunDialog(side == MenuSide::Source ? FileDialogKind::Open
+                                                           : FileDialogKind::Save);
+    });
+}
+
+void MainForm::SourceItemClick(std::size_t index) {
+    if (const std::optional<EndpointChoice> choice = Choose(MenuSide::Source, index)) {
+        SourcePath = choice->path;
+        toolkit_.SetText(ControlId::Edit1, choice->fieldText);
+    }
+}
+
+void MainForm::TargetItemClick(std::size_t index) {
+    if (const std::optional<EndpointChoice> choice = Choose(MenuSide::Target, index)) {
+        TargetPath = choice->path;
+        toolkit_.SetText(ControlId::Edit2, choice->fieldText);
+        TargetIsFile = choice->isFile;
+    }
+}
+
+void MainForm::Timer1Timer() {
+    ++TickCount;
+    if (const std::optional<std::string> text =
+            RemainingTimeText(TickCount, gauge_.MaxValue(), gauge_.Progress())) {
+        toolkit_.SetText(ControlId::EsTime, *text);
+    }
+}
+
+JobInputs MainForm::ReadJobInputs() {
+    JobInputs inputs;
+    inputs.SourcePath = SourcePath;
+    inputs.TargetPath = TargetPath;
+    inputs.TargetIsFile = TargetIsFile;
+    inputs.SourceFieldText = toolkit_.Text(ControlId::Edit1);
+    inputs.TargetFieldText = toolkit_.Text(ControlId::Edit2);
+    inputs.SecradioItemIndex = toolkit_.SelectedItem(ControlId::Secradio);
+    inputs.StartText = toolkit_.Text(ControlId::Begsec);
+    inputs.Verify = toolkit_.IsChecked(MenuItemId::Verify1);
+    return inputs;
+}
+
+void MainForm::SetJobControlsEnabled(bool enabled) {
+    for (const ControlId control : kJobLockedControls) {
+        toolkit_.SetEnabled(control, enabled);
+    }
+}
+
+void MainForm::DisableControls() {
+    SetJobControlsEnabled(false);
+    // Each job's estimate rests on its own ticks only.
+    TickCount = 0;
+    toolkit_.SetTimer1Active(true);
+}
+
+void MainForm::EnableControls() {
+    SetJobControlsEnabled(true);
+    toolkit_.SetTimer1Active(false);
+    toolkit_.SetText(ControlId::RzStatusPane2, kMakerNotice);
+}
+
+void MainForm::SecondPassStarted(bool /*verifying*/) {
+    // The remaining time rests on the ticks of this pass only.
+    TickCount = 0;
+    toolkit_.SetText(ControlId::RzStatusPane2, kVerifyPassNotice);
+}
+
+void MainForm::ProcessMessages() {
+    toolkit_.HandlePendingEvents();
+}
+
+void MainForm::ShowMessage(const std::string& text) {
+    toolkit_.RunBox(BoxKind::Message, text, endRequested_);
+}
+
+bool MainForm::AskYesNo(const std::string& text) {
+    return toolkit_.RunBox(BoxKind::Question, text, endRequested_);
+}
+
+}  // namespace varnel
