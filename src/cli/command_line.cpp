@@ -59,10 +59,10 @@ NamedValueOption ValueOptionOf(const std::string& arg) {
     return {};
 }
 
-std::optional<int> SectorSizeIndex(const std::string& text) {
-    for (std::size_t i = 0; i < kSourceSectorSizes.size(); ++i) {
-        if (text == std::to_string(kSourceSectorSizes[i])) {
-            return static_cast<int>(i);
+std::optional<std::int32_t> SectorSizeOf(const std::string& text) {
+    for (const std::int32_t size : kSourceSectorSizes) {
+        if (text == std::to_string(size)) {
+            return size;
         }
     }
     return std::nullopt;
@@ -140,12 +140,12 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             }
             const std::string& value = *named.value;
             if (named.option == ValueOption::SectorSize) {
-                const std::optional<int> index = SectorSizeIndex(value);
-                if (!index) {
+                const std::optional<std::int32_t> size = SectorSizeOf(value);
+                if (!size) {
                     return Usage(Format("'%s' is not a sector size: use %s.", value.c_str(),
                                         SectorSizeList().c_str()));
                 }
-                command.secradioItemIndex = *index;
+                command.sectorSize = *size;
             } else if (named.option == ValueOption::Offset) {
                 if (const std::optional<std::string> error = StartTextError(value)) {
                     return Usage(*error);

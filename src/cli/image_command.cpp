@@ -48,7 +48,7 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.TargetIsFile = true;
     inputs.SourceFieldText = command.source;
     inputs.TargetFieldText = command.target;
-    inputs.SecradioItemIndex = command.secradioItemIndex;
+    inputs.SectorSize = command.sectorSize;
     inputs.StartText = command.startText;
     inputs.ReadAttempts = command.readAttempts;
     inputs.MapPath = command.mapPath;

@@ -18,7 +18,7 @@ using Action = ImageCommand::Action;
 struct ParseCase {
     std::vector<std::string> args;
     Action action;
-    int secradioItemIndex = 0;
+    std::int32_t sectorSize = 512;
     std::string startText = "0";
     bool force = false;
     bool quiet = false;
@@ -42,7 +42,7 @@ TEST_P(ParseTest, ReadsWhatTheArgumentsSay) {
     if (c.action != Action::Copy) {
         return;
     }
-    EXPECT_EQ(command.secradioItemIndex, c.secradioItemIndex);
+    EXPECT_EQ(command.sectorSize, c.sectorSize);
     EXPECT_EQ(command.startText, c.startText);
     EXPECT_EQ(command.force, c.force);
     EXPECT_EQ(command.quiet, c.quiet);
@@ -57,27 +57,27 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ParseTest,
     testing::Values(
         ParseCase{{"in.img", "out.img"}, Action::Copy},
-        ParseCase{{"-s", "518", "in.img", "out.img"}, Action::Copy, 1},
-        ParseCase{{"in.img", "--sector-size", "520", "out.img"}, Action::Copy, 2},
-        ParseCase{{"--sector-size=522", "in.img", "out.img"}, Action::Copy, 3},
-        ParseCase{{"-s", "520", "-s", "512", "in.img", "out.img"}, Action::Copy, 0},
-        ParseCase{{"-o", "0x200", "in.img", "out.img"}, Action::Copy, 0, "0x200"},
-        ParseCase{{"--offset=$A0", "in.img", "out.img"}, Action::Copy, 0, "$A0"},
-        ParseCase{{"--offset", " 12", "in.img", "out.img"}, Action::Copy, 0, " 12"},
-        ParseCase{{"-f", "-q", "in.img", "out.img"}, Action::Copy, 0, "0", true, true},
-        ParseCase{{"in.img", "out.img", "--force", "--quiet"}, Action::Copy, 0, "0", true, true},
+        ParseCase{{"-s", "518", "in.img", "out.img"}, Action::Copy, 518},
+        ParseCase{{"in.img", "--sector-size", "520", "out.img"}, Action::Copy, 520},
+        ParseCase{{"--sector-size=522", "in.img", "out.img"}, Action::Copy, 522},
+        ParseCase{{"-s", "520", "-s", "512", "in.img", "out.img"}, Action::Copy, 512},
+        ParseCase{{"-o", "0x200", "in.img", "out.img"}, Action::Copy, 512, "0x200"},
+        ParseCase{{"--offset=$A0", "in.img", "out.img"}, Action::Copy, 512, "$A0"},
+        ParseCase{{"--offset", " 12", "in.img", "out.img"}, Action::Copy, 512, " 12"},
+        ParseCase{{"-f", "-q", "in.img", "out.img"}, Action::Copy, 512, "0", true, true},
+        ParseCase{{"in.img", "out.img", "--force", "--quiet"}, Action::Copy, 512, "0", true, true},
         ParseCase{{"--", "-in.img", "-out.img"},
                   Action::Copy,
-                  0,
+                  512,
                   "0",
                   false,
                   false,
                   "-in.img",
                   "-out.img"},
-        ParseCase{{"-", "out.img"}, Action::Copy, 0, "0", false, false, "-"},
+        ParseCase{{"-", "out.img"}, Action::Copy, 512, "0", false, false, "-"},
         ParseCase{{"-r", "3", "--map", "copy.map", "in.img", "out.img"},
                   Action::Copy,
-                  0,
+                  512,
                   "0",
                   false,
                   false,
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "copy.map"},
         ParseCase{{"--no-sparse", "in.img", "out.img"},
                   Action::Copy,
-                  0,
+                  512,
                   "0",
                   false,
                   false,
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         ParseCase{{"--retries=100", "-m", "m", "in.img", "out.img"},
                   Action::Copy,
-                  0,
+                  512,
                   "0",
                   false,
                   false,

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Job& j) {
                     j.Choose(j.source, j.target);
                     j.window.inputs.TargetIsFile = true;
-                    j.window.inputs.SecradioItemIndex = -1;
+                    j.window.inputs.SectorSize = 0;
                 },
                 Kind::NoSectorSize,
                 "",
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     j.Choose(j.source, j.target);
                     j.window.inputs.TargetIsFile = true;
                     j.window.inputs.StartText = "0x200";
-                    j.window.inputs.SecradioItemIndex = 2;
+                    j.window.inputs.SectorSize = 520;
                 },
                 Kind::Copied,
                 "",

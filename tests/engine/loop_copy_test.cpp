@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/copy/sector_layout.h"
 #include "engine/job/imaging_job.h"
 #include "support/fake_window.h"
 #include "support/image_files.h"
@@ -23,7 +24,7 @@ JobOutcome RunJob(const std::string& source, const std::string& target, bool tar
     window.inputs.SourcePath = window.inputs.SourceFieldText = source;
     window.inputs.TargetPath = window.inputs.TargetFieldText = target;
     window.inputs.TargetIsFile = targetIsFile;
-    window.inputs.SecradioItemIndex = sectorButton;
+    window.inputs.SectorSize = kSourceSectorSizes[static_cast<std::size_t>(sectorButton)];
     window.answers = {true};
     return RunImagingJob(window);
 }
@@ -119,7 +120,7 @@ TEST_P(LoopDirectCopy, GivesTheExactImage) {
         ASSERT_TRUE(SameBytes(ReadWholeFile(loop.Node()), disk));
     }
     FakeWindow window;
-    window.inputs.SecradioItemIndex = c.button;
+    window.inputs.SectorSize = kSectorSizes[c.button];
     window.inputs.StartText = std::to_string(c.start);
     window.answers = {true};
     const std::int32_t sectorSize = kSectorSizes[c.button];

@@ -99,7 +99,7 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(form.SecradioButtons->checkedId(), 0);
 
         const JobInputs inputs = form.ReadJobInputs();
-        QCOMPARE(inputs.SecradioItemIndex, 0);
+        QCOMPARE(inputs.SectorSize, 512);
         QCOMPARE(inputs.StartText, std::string("0"));
         QVERIFY(inputs.SourcePath.empty() && inputs.TargetPath.empty() && !inputs.TargetIsFile);
     }

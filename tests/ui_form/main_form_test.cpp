@@ -83,7 +83,7 @@ TEST_F(FormTest, CreatingFillsTheDeviceNamesTitlesAndSelectsTheFirstSectorSize) 
     EXPECT_EQ(form.DevicePrefix, "\\\\.\\");
     EXPECT_EQ(toolkit.title, kApplicationTitle);
     EXPECT_EQ(toolkit.selectedItem, 0);
-    EXPECT_EQ(form.ReadJobInputs().SecradioItemIndex, 0);
+    EXPECT_EQ(form.ReadJobInputs().SectorSize, 512);
 }
 
 // Locking disables the five job controls in order and starts the timer with a count of its
@@ -124,7 +124,7 @@ TEST_F(FormTest, ReadJobInputsReadsTheChoiceAndTheControls) {
     EXPECT_TRUE(inputs.TargetIsFile);
     EXPECT_EQ(inputs.SourceFieldText, "PhysicalDrive1");
     EXPECT_EQ(inputs.TargetFieldText, "");
-    EXPECT_EQ(inputs.SecradioItemIndex, 2);
+    EXPECT_EQ(inputs.SectorSize, 520);
     EXPECT_EQ(inputs.StartText, "0x200");
     EXPECT_TRUE(inputs.Verify);
 }

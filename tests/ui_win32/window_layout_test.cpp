@@ -128,7 +128,7 @@ TEST(Win32Window, HiddenPanelHoldsTheJobSettings) {
     EXPECT_EQ(TextOf(form.Begsec), "0");
     EXPECT_EQ(TextOf(form.Secradio), "扇区大小:");
     const JobInputs inputs = form.ReadJobInputs();
-    EXPECT_EQ(inputs.SecradioItemIndex, 0);
+    EXPECT_EQ(inputs.SectorSize, 512);
     EXPECT_EQ(inputs.StartText, "0");
 }
 

@@ -21,12 +21,12 @@ struct JobOutcome {
     CopyResult copy;
 };
 
-// Button1Click: runs one job against the window. A copy that ran to its end shows the completion
+// What Start runs: one job against the window. A copy that ran to its end shows the completion
 // text; a stopped one shows nothing, and the front end reports StoppedMessage. Exceptions
 // leave it after the controls have been unlocked.
 JobOutcome RunImagingJob(WindowServices& window);
 
-// Button2Click and Button4Click: set their flag and nothing else.
+// What Stop and Pause do: set their flag and nothing else.
 void RequestStop(WindowServices& window);
 void RequestPause(WindowServices& window);
 

@@ -147,14 +147,13 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
     Endpoint source = ResolveSource(inputs.SourcePath);
     const bool resuming = GoesOnFromMap(inputs.MapPath);
     Endpoint target = ResolveTarget(inputs.TargetPath, {inputs.TargetIsFile && !resuming, &source});
-    const int button = inputs.SecradioItemIndex;
-    if (button < 0 || button >= static_cast<int>(kSourceSectorSizes.size())) {
+    if (inputs.SectorSize == 0) {
         return std::nullopt;
     }
-    const std::int32_t sectorSize = kSourceSectorSizes[static_cast<std::size_t>(button)];
     const std::int64_t startOffset = StrToInt64(inputs.StartText);
     const std::int64_t sourceSize = source.size;
-    return PlanCopy(std::move(source), std::move(target), sourceSize, sectorSize, startOffset,
+    return PlanCopy(std::move(source), std::move(target), sourceSize, inputs.SectorSize,
+                    startOffset,
                     CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile,
                                 inputs.Verify, inputs.Hash},
                     resuming);

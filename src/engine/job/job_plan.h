@@ -27,7 +27,7 @@ CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
 
 // The plan of the job Start runs, from the window's inputs: resolves the source, then the
 // target (a new image file is created now, as measuring it always did), then reads the sector
-// size and the start text. Nothing when no Secradio button is selected: the job then copies
+// size and the start text. Nothing when no sector size was chosen: the job then copies
 // nothing. Raises as ResolveSource, ResolveTarget and PlanCopy do, and EConvertError for a
 // start text that is not an integer.
 std::optional<CopyPlan> PlanJob(const JobInputs& inputs);

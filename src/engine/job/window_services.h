@@ -16,8 +16,9 @@ struct JobInputs {
     bool TargetIsFile = false;    // chosen through the save dialog: measuring creates it anew
     std::string SourceFieldText;  // text of Edit1, only for the empty-field warning
     std::string TargetFieldText;  // text of Edit2, only for the empty-field warning
-    int SecradioItemIndex = 0;    // selected button of Secradio, 0 to 3, or -1 for none
-    std::string StartText = "0";  // text of Begsec: the start offset in bytes
+    // The source sector size: 512, 518, 520 or 522, or 0 when none was chosen.
+    std::int32_t SectorSize = 512;
+    std::string StartText = "0";  // the start offset in bytes, as typed
     // Rescue settings the command line gives; the window keeps the defaults.
     int ReadAttempts = 1;    // reads of each sector of a bad area before it counts as unreadable
     std::string MapPath;     // map file of a resumable copy; empty for none

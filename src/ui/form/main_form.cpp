@@ -1,5 +1,6 @@
 #include "ui/form/main_form.h"
 
+#include "engine/copy/sector_layout.h"
 #include "engine/endpoints/device_paths.h"
 #include "engine/job/imaging_job.h"
 #include "engine/job/remaining_time.h"
@@ -217,7 +218,11 @@ JobInputs MainForm::ReadJobInputs() {
     inputs.TargetIsFile = TargetIsFile;
     inputs.SourceFieldText = toolkit_.Text(ControlId::Edit1);
     inputs.TargetFieldText = toolkit_.Text(ControlId::Edit2);
-    inputs.SecradioItemIndex = toolkit_.SelectedItem(ControlId::Secradio);
+    // The buttons of Secradio stand for the sector sizes in their order; none selected, none.
+    const int button = toolkit_.SelectedItem(ControlId::Secradio);
+    inputs.SectorSize = button >= 0 && button < static_cast<int>(kSourceSectorSizes.size())
+                            ? kSourceSectorSizes[static_cast<std::size_t>(button)]
+                            : 0;
     inputs.StartText = toolkit_.Text(ControlId::Begsec);
     inputs.Verify = toolkit_.IsChecked(MenuItemId::Verify1);
     return inputs;
