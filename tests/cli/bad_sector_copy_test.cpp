@@ -28,9 +28,10 @@ constexpr std::int64_t kSector = 512;
 constexpr std::int64_t kMiB = 1 << 20;
 constexpr const char* kDisk0 = "PhysicalDrive0";
 
-std::string CompletionLine(std::int64_t unreadableSectors) {
+std::string CompletionLine(std::int64_t unreadableSectors, std::int64_t tailBytes) {
     CopyResult result;
     result.unreadableSectors = unreadableSectors;
+    result.uncopiedTailBytes = tailBytes;
     return CompletionMessage(result) + "\n";
 }
 
@@ -64,7 +65,8 @@ TEST_P(BadSectorCopy, ZeroesExactlyTheUnreadableSectors) {
     const auto run = RunImage(args);
 
     ASSERT_EQ(run.status, kExitComplete) << run.err;
-    EXPECT_EQ(run.out, CompletionLine(static_cast<std::int64_t>(c.zeroSectors.size())));
+    EXPECT_EQ(run.out, CompletionLine(static_cast<std::int64_t>(c.zeroSectors.size()),
+                                      (4 * kMiB - c.start) % c.sectorSize));
     EXPECT_TRUE(SameBytes(ReadWholeFile(out),
                           ExpectedTarget(content, c.start, c.sectorSize, "", c.zeroSectors)));
 }

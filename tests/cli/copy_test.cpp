@@ -46,7 +46,10 @@ TEST_P(FileCopyTest, WritesTheCutSectorsToANewFile) {
     const auto run = RunImage(args);
 
     ASSERT_EQ(run.status, kExitComplete) << run.err;
-    EXPECT_EQ(run.out, "Disk image complete!\n");
+    // The 100 bytes after the last whole sector are not copied, and the completion says so.
+    EXPECT_EQ(run.out,
+              "Disk image complete!\nThe last 100 bytes of the source, less than a sector, were "
+              "not copied.\n");
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(SameBytes(ReadWholeFile(out), ExpectedTarget(source, c.start, c.sectorSize, "")));
 }

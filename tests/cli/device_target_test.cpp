@@ -71,7 +71,9 @@ TEST_P(DeviceNameTest, WritesADeviceOnlyWithForce) {
 
     const auto forced = RunImage({"--force", in, name});
     ASSERT_EQ(forced.status, kExitComplete) << forced.err;
-    EXPECT_EQ(forced.out, "Disk image complete!\n");
+    EXPECT_EQ(forced.out,
+              "Disk image complete!\nThe last 392 bytes of the source, less than a sector, were "
+              "not copied.\n");
     EXPECT_TRUE(SameBytes(ReadWholeFile(node), ExpectedTarget(image, 0, 512, before)));
 }
 

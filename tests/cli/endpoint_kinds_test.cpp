@@ -79,7 +79,9 @@ TEST(CharacterDeviceTargetTest, NeedsForce) {
 
     const auto forced = RunImage({"--force", in, "/dev/null"});
     EXPECT_EQ(forced.status, kExitComplete) << forced.err;
-    EXPECT_EQ(forced.out, "Disk image complete!\n");
+    EXPECT_EQ(forced.out,
+              "Disk image complete!\nThe last 392 bytes of the source, less than a sector, were "
+              "not copied.\n");
 }
 
 // A name in the device folder that is not there is a device that does not exist.
@@ -116,7 +118,9 @@ TEST(NamedPipeTargetTest, StreamsTheImageOnce) {
     }
 
     ASSERT_EQ(run.status, kExitComplete) << run.err;
-    EXPECT_EQ(run.out, "Disk image complete!\n");
+    EXPECT_EQ(run.out,
+              "Disk image complete!\nThe last 100 bytes of the source, less than a sector, were "
+              "not copied.\n");
     EXPECT_TRUE(SameBytes(received.get(), ExpectedTarget(source, 0, 520, "")));
 }
 

@@ -37,7 +37,9 @@ TEST(MapResume, AStoppedCopyRunAgainEndsWithTheWholeImage) {
 
     const auto second = RunImage(args);
     EXPECT_EQ(second.status, kExitComplete) << second.err;
-    EXPECT_EQ(second.out, "Disk image complete!\n");
+    EXPECT_EQ(second.out,
+              "Disk image complete!\nThe last 77 bytes of the source, less than a sector, were not "
+              "copied.\n");
     EXPECT_TRUE(SameBytes(ReadWholeFile(out), ExpectedTarget(source, 1040, 520, "")));
 }
 

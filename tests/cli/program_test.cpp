@@ -58,7 +58,9 @@ TEST(ProgramTest, VersionUsageErrorAndAFileCopy) {
     folder.WriteFile("in.img", source);
     ASSERT_EQ(RunProgram(folder, {"-s", "518", folder.File("in.img"), folder.File("out.img")}), 0)
         << ReadWholeFile(folder.File("stderr"));
-    EXPECT_EQ(ReadWholeFile(folder.File("stdout")), "Disk image complete!\n");
+    EXPECT_EQ(ReadWholeFile(folder.File("stdout")),
+              "Disk image complete!\nThe last 17 bytes of the source, less than a sector, were not "
+              "copied.\n");
     EXPECT_EQ(ReadWholeFile(folder.File("stderr")), "");  // not a terminal: no progress line
     EXPECT_TRUE(
         SameBytes(ReadWholeFile(folder.File("out.img")), ExpectedTarget(source, 0, 518, "")));
@@ -88,7 +90,9 @@ TEST_P(StandardOutputTest, StreamsOnlyTheImage) {
     ASSERT_EQ(RunProgram(folder, args), 0) << ReadWholeFile(folder.File("stderr"));
     EXPECT_TRUE(
         SameBytes(ReadWholeFile(folder.File("stdout")), ExpectedTarget(source, 0, 518, "")));
-    EXPECT_EQ(ReadWholeFile(folder.File("stderr")), "Disk image complete!\n");
+    EXPECT_EQ(ReadWholeFile(folder.File("stderr")),
+              "Disk image complete!\nThe last 17 bytes of the source, less than a sector, were "
+              "not copied.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, StandardOutputTest,

@@ -73,13 +73,22 @@ TEST_P(VerifyHashTest, ReportsTheVerdictAndTheHash) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyHashTest,
     testing::Values(
-        VerifyHashCase{"Hash", {"--hash"}, 512, false, 0, "Disk image complete!\n", "", true},
+        VerifyHashCase{"Hash",
+                       {"--hash"},
+                       512,
+                       false,
+                       0,
+                       "Disk image complete!\nThe last 100 bytes of the source, less than a "
+                       "sector, were not copied.\n",
+                       "",
+                       true},
         VerifyHashCase{"VerifyAndHashS520WithStart",
                        {"--verify", "--hash", "-s", "520", "-o", "1040"},
                        520,
                        false,
                        0,
-                       "Disk image complete!\nVerified.\n",
+                       "Disk image complete!\nThe last 100 bytes of the source, less than a "
+                       "sector, were not copied.\nVerified.\n",
                        "",
                        true},
         VerifyHashCase{"LostWrites",

@@ -66,7 +66,7 @@ TEST_P(TargetResolution, TakesTheNameForWhatItIs) {
     }
     const Names names;
     const std::string path = c.path(names);
-    const Endpoint target = ResolveTarget(path, {c.createFile, nullptr});
+    const Endpoint target = ResolveTarget(path, {.createFile = c.createFile});
     EXPECT_EQ(target.kind, c.kind);
     EXPECT_EQ(target.size, c.size);
     EXPECT_EQ(target.name, path);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TargetResolution, AMissingTargetThatIsNotToBeMadeIsRefused) {
     const TempDir folder;
-    EXPECT_THROW(ResolveTarget(folder.File("missing.img"), {false, nullptr}), EFOpenError);
+    EXPECT_THROW(ResolveTarget(folder.File("missing.img"), {}), EFOpenError);
 }
 
 TEST(SourceResolution, DisksAndPartitionsByTheirSystemNames) {

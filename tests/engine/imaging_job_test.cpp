@@ -21,6 +21,9 @@ namespace {
 using Kind = JobOutcome::Kind;
 constexpr const char* kWarning = "数据源或者数据目标没有填写!";
 constexpr const char* kComplete = "Disk image complete!";
+// The completion of a copy of the job's source: its last 1000 bytes are less than a sector.
+constexpr const char* kCompleteTail =
+    "Disk image complete!\nThe last 488 bytes of the source, less than a sector, were not copied.";
 constexpr const char* kDisk0 = "\\\\.\\PhysicalDrive0";
 
 struct Job {
@@ -123,14 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 Kind::Copied,
                 "",
-                {kWarning, kComplete},
+                {kWarning, kCompleteTail},
                 0,
                 kCopied},
         JobCase{"CopyIntoExistingFile",
                 [](Job& j) { j.Choose(j.source, j.target); },
                 Kind::Copied,
                 "",
-                {kComplete},
+                {kCompleteTail},
                 0,
                 kCopied},
         JobCase{"NoSectorSizeCreatesTheFile",
@@ -175,20 +178,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 0,
                 kUntouched},
-        JobCase{"HexStartAndSector520",
-                [](Job& j) {
-                    j.Choose(j.source, j.target);
-                    j.window.inputs.TargetIsFile = true;
-                    j.window.inputs.StartText = "0x200";
-                    j.window.inputs.SectorSize = 520;
-                },
-                Kind::Copied,
-                "",
-                {kComplete},
-                0,
-                [](const Job& j) {
-                    return std::optional<std::string>(ExpectedTarget(j.sourceBytes, 512, 520, ""));
-                }},
+        JobCase{
+            "HexStartAndSector520",
+            [](Job& j) {
+                j.Choose(j.source, j.target);
+                j.window.inputs.TargetIsFile = true;
+                j.window.inputs.StartText = "0x200";
+                j.window.inputs.SectorSize = 520;
+            },
+            Kind::Copied,
+            "",
+            {"Disk image complete!\nThe last 96 bytes of the source, less than a sector, were not "
+             "copied."},
+            0,
+            [](const Job& j) {
+                return std::optional<std::string>(ExpectedTarget(j.sourceBytes, 512, 520, ""));
+            }},
         JobCase{"SourceCannotBeOpened",
                 [](Job& j) {
                     j.written = j.folder.File("new.img");
@@ -224,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 Kind::Copied,
                 "",
-                {kComplete},
+                {kCompleteTail},
                 1,
                 kCopied},
         JobCase{"DeviceTooSmall",
@@ -247,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 Kind::Copied,
                 "",
-                {kComplete},
+                {kCompleteTail},
                 1,
                 kCopied},
         JobCase{"DeviceOneSectorTooSmall",
@@ -272,21 +277,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 0,
                 kFirstChunk},
-        JobCase{"UnreadableSectorCounted",
-                [](Job& j) {
-                    j.Choose(j.source, j.target);
-                    win::FaultPlan plan;
-                    plan.badReads.push_back({j.source, 1024, 1025});
-                    j.faults.emplace(plan);
-                },
-                Kind::Copied,
-                "",
-                {"Disk image complete!\n1 unreadable sector was written as zeros."},
-                0,
-                [](const Job& j) {
-                    return std::optional<std::string>(
-                        ExpectedTarget(j.sourceBytes, 0, 512, j.before, {2}));
-                }},
+        JobCase{
+            "UnreadableSectorCounted",
+            [](Job& j) {
+                j.Choose(j.source, j.target);
+                win::FaultPlan plan;
+                plan.badReads.push_back({j.source, 1024, 1025});
+                j.faults.emplace(plan);
+            },
+            Kind::Copied,
+            "",
+            {"Disk image complete!\n1 unreadable sector was written as zeros.\nThe last 488 bytes "
+             "of the source, less than a sector, were not copied."},
+            0,
+            [](const Job& j) {
+                return std::optional<std::string>(
+                    ExpectedTarget(j.sourceBytes, 0, 512, j.before, {2}));
+            }},
         JobCase{"WriteFailureHasNoCompletion",
                 [](Job& j) {
                     j.Choose(j.source, j.target);

@@ -29,11 +29,21 @@ bool AllZeros(const std::uint8_t* bytes, std::size_t size) {
     return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
 }
 
-[[noreturn]] void RaiseWriteError(const ImageStream& target, std::int64_t offset) {
-    throw EWriteError(Format("Cannot write file \"%s\" at byte %lld. %s",
-                             win::GetFullPathNameA(target.FileName()).c_str(),
-                             static_cast<long long>(offset),
-                             SystemErrorText(target.LastError()).c_str()));
+std::string WriteErrorText(const ImageStream& target, std::int64_t offset) {
+    return Format("Cannot write file \"%s\" at byte %lld. %s",
+                  win::GetFullPathNameA(target.FileName()).c_str(), static_cast<long long>(offset),
+                  SystemErrorText(target.LastError()).c_str());
+}
+
+// A write to a stream that failed because its reader went away, or because a stop signal broke
+// it off: the copy stops there, as it would on Stop.
+struct StreamClosed {
+    std::string reason;
+};
+
+bool ReaderGone(win::DWORD error) {
+    return error == win::ERROR_BROKEN_PIPE || error == win::ERROR_NO_DATA ||
+           error == win::ERROR_OPERATION_ABORTED;
 }
 
 }  // namespace
@@ -64,13 +74,17 @@ CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source
 }
 
 void CopyPasses::Run() {
-    if (!ForwardPass(!inOrder_) || !ForwardPass(false)) {
-        stopped_ = true;
+    try {
+        stopped_ = !RunPasses();
         WritePending();
-        return;
+    } catch (const StreamClosed& closed) {
+        stopped_ = true;
+        stopReason_ = closed.reason;
     }
-    stopped_ = !ScrapePass();
-    WritePending();
+}
+
+bool CopyPasses::RunPasses() {
+    return ForwardPass(!inOrder_) && ForwardPass(false) && ScrapePass();
 }
 
 bool CopyPasses::ForwardPass(bool skipAhead) {
@@ -296,7 +310,10 @@ void CopyPasses::WriteAt(std::int64_t offset, const std::uint8_t* bytes, std::in
     }
     if (target_.Write(bytes, length) != length) {
         targetCursor_ = -1;
-        RaiseWriteError(target_, offset);
+        if (inOrder_ && ReaderGone(target_.LastError())) {
+            throw StreamClosed{WriteErrorText(target_, offset)};
+        }
+        throw EWriteError(WriteErrorText(target_, offset));
     }
     targetCursor_ = offset + length;
     writtenEnd_ = std::max(writtenEnd_, targetCursor_);
@@ -324,6 +341,9 @@ CopyResult CopyPasses::Result() const {
     result.sourcePosition = stopped_ ? layout_.SourcePosition(map_.FirstPending())
                                      : std::max(layout_.sourceSize, layout_.startOffset);
     result.bytesWritten = bytesWritten_;
+    result.uncopiedTailBytes = layout_.tailBytes;
+    result.nothingToCopy = layout_.sectors == 0;
+    result.stopReason = stopReason_;
     return result;
 }
 

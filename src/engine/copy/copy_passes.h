@@ -88,6 +88,8 @@ class CopyPasses {
     [[noreturn]] void WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t count);
     void WritePending();
     void WriteAt(std::int64_t offset, const std::uint8_t* bytes, std::int32_t length);
+    // The passes, until the end or Stop; false when Stop ended them.
+    bool RunPasses();
     void Done(std::int64_t first, std::int64_t count, SectorState state);
 
     std::int64_t DealtBytes() const;
@@ -127,6 +129,7 @@ class CopyPasses {
     std::int64_t heldEnd_;         // the target's length: the image ends there for sure
     std::int64_t holeEnd_ = 0;     // the end of the furthest chunk of zeros left unwritten
     bool stopped_ = false;
+    std::string stopReason_;  // see CopyResult::stopReason
     std::int64_t bytesWritten_ = 0;
     std::chrono::steady_clock::time_point lastKept_;
 };

@@ -13,6 +13,13 @@ struct CopyResult {
     // that is neither copied nor given up as unreadable.
     std::int64_t sourcePosition = 0;
     std::int64_t bytesWritten = 0;  // bytes this copy wrote to the target
+    // What the image leaves out of the source by design: the bytes of a part-sector at its end,
+    // and whether no whole sector at all lay between the start offset and the end.
+    std::int64_t uncopiedTailBytes = 0;
+    bool nothingToCopy = false;
+    // Why a stopped copy stopped when it was not Stop: the reader of a streamed target went
+    // away (the write's error); empty otherwise.
+    std::string stopReason;
     // After a complete copy: the target read back and found to hold what was written.
     bool verified = false;
     // Stop ended the pass that reads the target back after a complete copy, at this target

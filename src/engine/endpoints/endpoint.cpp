@@ -124,8 +124,11 @@ Endpoint ResolveTarget(const std::string& path, const TargetRequest& request) {
     target.openPath = EndpointOpenPath(path);
     std::optional<TFileStream> stream = OpenExisting(target.openPath, request.createFile);
     const std::optional<EndpointKind> kind = stream ? TargetKindOf(*stream) : std::nullopt;
-    if (!kind && request.createFile) {
+    if (!kind && request.createFile && !(stream && request.keepFile)) {
         CreateImageFile(target, stream, request);
+        if (request.keepFile) {
+            target.kind = EndpointKind::ImageFile;  // a file to go on in, which was missing
+        }
         return target;
     }
     target.kind = kind.value_or(EndpointKind::ImageFile);

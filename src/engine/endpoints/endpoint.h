@@ -59,6 +59,9 @@ struct TargetRequest {
     // A file named here is made anew (created, or emptied when it exists). A name that leads
     // to a device, a pipe or the standard output is that, whatever this says.
     bool createFile = false;
+    // With createFile: a file that exists keeps what it holds (a copy goes on in it), and one
+    // that does not is created empty.
+    bool keepFile = false;
     // The resolved source, which the new file must not be: it is refused before it is
     // emptied (EFCreateError). Null when there is no source to keep.
     const Endpoint* source = nullptr;

@@ -27,6 +27,14 @@ std::int32_t Transfer(std::int32_t count, DWORD& lastError, Call call) {
     return static_cast<std::int32_t>(done);
 }
 
+// A folder refuses to open as a file with a plain "access denied": the message says what it is.
+// The open's error stays the last error for whoever catches the exception.
+bool IsFolder(const std::string& path, DWORD openError) {
+    const bool folder = GetFileAttributesA(path.c_str()) == FILE_ATTRIBUTE_DIRECTORY;
+    SetLastError(openError);
+    return folder;
+}
+
 }  // namespace
 
 std::string SystemErrorText(DWORD errorCode) {
@@ -47,9 +55,10 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, DWORD 
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | extraFlags, 0));
         if (!handle_.IsOpen()) {
             const DWORD error = GetLastError();
-            throw EFCreateError(Format("Cannot create file \"%s\". %s",
-                                       GetFullPathNameA(fileName).c_str(),
-                                       SystemErrorText(error).c_str()));
+            throw EFCreateError(
+                Format("Cannot create file \"%s\". %s", GetFullPathNameA(fileName).c_str(),
+                       IsFolder(fileName, error) ? "It is a folder; name an image file in it"
+                                                 : SystemErrorText(error).c_str()));
         }
         return;
     }
@@ -67,7 +76,8 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, DWORD 
 
 void TFileStream::RaiseOpenError(DWORD error) const {
     throw EFOpenError(Format("Cannot open file \"%s\". %s", GetFullPathNameA(fileName_).c_str(),
-                             SystemErrorText(error).c_str()));
+                             IsFolder(fileName_, error) ? "It is a folder, not a file or a disk"
+                                                        : SystemErrorText(error).c_str()));
 }
 
 void TFileStream::ClaimDevice() {

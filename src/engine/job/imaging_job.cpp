@@ -47,7 +47,7 @@ void UnmountTarget(CopyPlan& plan) {
                                   SystemErrorText(win::GetLastError()).c_str()));
     }
     const std::string name = asked.facts->systemName.empty() ? asked.name : asked.facts->systemName;
-    Endpoint unmounted = ResolveTarget(name, {false, &plan.source});
+    Endpoint unmounted = ResolveTarget(name, {.source = &plan.source});
     if (unmounted.size != asked.size) {
         throw EDeviceError(
             Format("Target \"%s\" changed after the question: it holds %s "
@@ -127,14 +127,33 @@ std::string UnreadableLine(const CopyResult& result) {
     return "";
 }
 
+// The line that says what of the source the image leaves out by design; empty when nothing.
+std::string LeftOutLine(const CopyResult& result) {
+    if (result.nothingToCopy) {
+        return "\nNothing was copied: no whole sector lies between the start offset and the end "
+               "of the source.";
+    }
+    if (result.uncopiedTailBytes == 1) {
+        return "\nThe last byte of the source, less than a sector, was not copied.";
+    }
+    if (result.uncopiedTailBytes > 1) {
+        return Format("\nThe last %lld bytes of the source, less than a sector, were not copied.",
+                      static_cast<long long>(result.uncopiedTailBytes));
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string CompletionMessage(const CopyResult& result) {
-    return "Disk image complete!" + UnreadableLine(result) + VerifyLine(result);
+    return "Disk image complete!" + UnreadableLine(result) + LeftOutLine(result) +
+           VerifyLine(result);
 }
 
 std::string StoppedMessage(const CopyResult& result, const std::string& target) {
-    return Format("Stopped at source byte %lld; %lld bytes were written to \"%s\".",
+    const std::string reason = result.stopReason.empty() ? "" : result.stopReason + "\n";
+    return reason +
+           Format("Stopped at source byte %lld; %lld bytes were written to \"%s\".",
                   static_cast<long long>(result.sourcePosition),
                   static_cast<long long>(result.bytesWritten), target.c_str()) +
            UnreadableLine(result);

@@ -146,7 +146,11 @@ CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
 std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
     Endpoint source = ResolveSource(inputs.SourcePath);
     const bool resuming = GoesOnFromMap(inputs.MapPath);
-    Endpoint target = ResolveTarget(inputs.TargetPath, {inputs.TargetIsFile && !resuming, &source});
+    // A copy that goes on keeps its target file as it is: emptying it would throw away what
+    // was copied.
+    Endpoint target =
+        ResolveTarget(inputs.TargetPath,
+                      {.createFile = inputs.TargetIsFile, .keepFile = resuming, .source = &source});
     if (inputs.SectorSize == 0) {
         return std::nullopt;
     }
