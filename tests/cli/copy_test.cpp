@@ -82,6 +82,7 @@ TEST_P(FileFailureTest, FailsWithoutHarmingTheSource) {
     const std::string source = Pattern(3000);
     const std::string in = folder.WriteFile("in.img", source);
     std::filesystem::create_hard_link(in, folder.File("link.img"));
+    std::filesystem::create_directory(folder.File("sub"));
 
     const auto run = RunImage(
         {c.name == "missing source" ? folder.File("none.img") : in, folder.File(c.target)});
@@ -98,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"missing folder", "no/out.img", "Cannot create file"},
                     FailureCase{"same file", "in.img", "is the source"},
                     FailureCase{"same file by another path", "./in.img", "is the source"},
-                    FailureCase{"hard link", "link.img", "is the source"}),
+                    FailureCase{"hard link", "link.img", "is the source"},
+                    FailureCase{"folder", "sub", "\". It is a folder; name an image file in it"}),
     [](const testing::TestParamInfo<FailureCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -162,6 +164,73 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 kExitFailed, "", "Cannot flush file"}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+
+TEST(FolderSourceTest, IsSaidToBeAFolder) {
+    const TempDir folder;
+    const auto run = RunImage({folder.Path(), folder.File("out.img")});
+    EXPECT_EQ(run.status, kExitFailed);
+    EXPECT_EQ(run.err,
+              "Cannot open file \"" + folder.Path() + "\". It is a folder, not a file or a disk\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.img")));
+}
+
+// What the image leaves out of the source by design is said after the completion.
+struct LeftOutCase {
+    const char* name;
+    std::size_t sourceBytes;
+    std::vector<std::string> options;
+    std::string completion;
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LeftOutTest : public testing::TestWithParam<LeftOutCase> {};
+
+TEST_P(LeftOutTest, IsSaidAfterTheCompletion) {
+    const LeftOutCase& c = GetParam();
+    const TempDir folder;
+    std::vector<std::string> args = c.options;
+    args.push_back(folder.WriteFile("in.img", Pattern(c.sourceBytes)));
+    args.push_back(folder.File("out.img"));
+
+    const auto run = RunImage(args);
+
+    EXPECT_EQ(run.status, kExitComplete) << run.err;
+    EXPECT_EQ(run.out, c.completion);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, LeftOutTest,
+    testing::Values(
+        LeftOutCase{"WholeSectors", 4 * 512, {}, "Disk image complete!\n"},
+        LeftOutCase{"PartSectorOf520",
+                    1140,
+                    {"-s", "520"},
+                    "Disk image complete!\nThe last 100 bytes of the source, less than a sector, "
+                    "were not copied.\n"},
+        LeftOutCase{"OneByte",
+                    4 * 512 + 1,
+                    {},
+                    "Disk image complete!\nThe last byte of the source, less than a sector, was "
+                    "not copied.\n"},
+        LeftOutCase{"StartAtTheEnd",
+                    4 * 512,
+                    {"-o", "2048"},
+                    "Disk image complete!\nNothing was copied: no whole sector lies between the "
+                    "start offset and the end of the source.\n"},
+        LeftOutCase{"StartPastTheEnd",
+                    4 * 512,
+                    {"-o", "9999"},
+                    "Disk image complete!\nNothing was copied: no whole sector lies between the "
+                    "start offset and the end of the source.\n"},
+        LeftOutCase{"EmptySource",
+                    0,
+                    {},
+                    "Disk image complete!\nNothing was copied: no whole sector lies between the "
+                    "start offset and the end of the source.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MissingSourceTest, CreatesNoTarget) {
     const TempDir folder;

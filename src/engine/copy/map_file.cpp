@@ -254,8 +254,14 @@ std::int64_t WrittenImageBytes(const RescueMap& map) {
 }
 
 bool MapFileExists(const std::string& mapPath) {
-    return !(win::GetFileAttributesA(mapPath.c_str()) == win::INVALID_FILE_ATTRIBUTES &&
-             win::GetLastError() == win::ERROR_FILE_NOT_FOUND);
+    if (win::GetFileAttributesA(mapPath.c_str()) != win::INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    // A name that cannot be asked about for another reason is taken to exist: reading it says
+    // why it cannot be used.
+    const win::DWORD error = win::GetLastError();
+    return error != win::ERROR_FILE_NOT_FOUND && error != win::ERROR_PATH_NOT_FOUND &&
+           error != win::ERROR_FILENAME_EXCED_RANGE;
 }
 
 std::int64_t LargestMapFile(const MapIdentity& identity, std::int64_t sectors) {

@@ -14,6 +14,7 @@
 #include "platform/device_names.h"
 #include "platform/fault_checks.h"
 #include "platform/linux/error_codes.h"
+#include "platform/linux/file_size_limit.h"
 #include "platform/linux/handle_table.h"
 #include "platform/sector_io.h"
 #include "platform/winapi.h"
@@ -381,6 +382,9 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
     if (fileName == nullptr || *fileName == '\0') {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
+    }
+    if ((desiredAccess & GENERIC_WRITE) != 0) {
+        linux_backend::RefuseWritesPastTheFileSizeLimit();
     }
     bool valid = false;
     int flags = OpenFlags(desiredAccess, creationDisposition, valid);
