@@ -35,8 +35,8 @@ class GuestImageTest : public testing::TestWithParam<ImageRow> {
 };
 
 // Fills the disk with random bytes, makes the expected image (those bytes, the medium-error
-// blocks zeroed), runs varnel-image, and prints "status N" (its exit status), "expected SHA"
-// and "image SHA".
+// blocks zeroed), runs varnel-image, and prints "status N" (its exit status), "seconds S"
+// (how long it took, by the guest's clock), "expected SHA" and "image SHA".
 std::string Script(const ImageRow& row) {
     const ScsiDebugDisk& disk = row.disk;
     return "B=$(cat /sys/block/sda/queue/logical_block_size)\n"
@@ -48,10 +48,12 @@ std::string Script(const ImageRow& row) {
            std::to_string(disk.mediumErrorStart) +
            " count=" + std::to_string(disk.mediumErrorCount) +
            " conv=notrunc 2>/dev/null\n"
+           "start=$(cut -d ' ' -f 1 /proc/uptime)\n"
            "varnel-image -q " +
            row.options +
            " /dev/sda image\n"
            "echo status $?\n"
+           "echo seconds $(awk -v start=$start '{ print $1 - start }' /proc/uptime)\n"
            "echo expected $(sha256sum expected | cut -d ' ' -f 1)\n"
            "echo image $(sha256sum image | cut -d ' ' -f 1)\n";
 }
@@ -60,9 +62,9 @@ TEST_P(GuestImageTest, ImageIsTheDiskWithBadBlocksZeroed) {
     ScsiDebugMachine machine(GetParam().disk, {{VARNEL_IMAGE_PROGRAM, "/bin/varnel-image"}});
     const GuestRun run = machine.Run(Script(GetParam()));
     ASSERT_TRUE(run.finished) << run.console;
-    std::printf("one boot under %s: %.1f s\n", run.accelerator.c_str(), run.seconds);
-
     auto lines = GuestLines(run.output);
+    std::printf("one boot under %s: %.1f s; varnel-image in the guest: %s s\n",
+                run.accelerator.c_str(), run.seconds, lines["seconds"].c_str());
     EXPECT_EQ(lines["status"], "0") << run.output;
     EXPECT_EQ(lines["image"], lines["expected"]) << run.output;
     EXPECT_EQ(lines["expected"].size(), 64u) << run.output;
