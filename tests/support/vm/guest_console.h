@@ -1,5 +1,6 @@
 // What a test's virtual machine says on its serial console: its init writes a line when it
-// starts, one before the test's script, and one after it with the script's exit status.
+// starts, one before the test's script, and one after it with the script's exit status; or,
+// instead of the last two, one that says the SCSI modules or the disk failed it.
 #pragma once
 
 #include <string>
@@ -9,6 +10,7 @@ namespace varnel {
 inline const std::string kGuestUpMarker = "VARNEL-GUEST-UP";
 inline const std::string kGuestBeginMarker = "VARNEL-GUEST-BEGIN";
 inline const std::string kGuestEndMarker = "VARNEL-GUEST-END";  // then " STATUS"
+inline const std::string kGuestSetupFailedMarker = "VARNEL-GUEST-SETUP-FAILED";
 
 struct GuestRun {
     bool finished = false;  // the script ran to its end: exitCode and output are its own

@@ -1,5 +1,6 @@
 #include "support/vm/scsi_debug_machine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +25,6 @@ const char* const kModules[] = {
     "crc64-rocksoft", "t10-pi",           "scsi_mod",          "sd_mod",     "sg"};
 constexpr const char* kModuleFolder = "/lib/varnel-modules";
 constexpr const char* kScriptPath = "/varnel-test.sh";
-
-// What the guest's init writes when the SCSI modules or the disk fail it.
-const std::string kSetupFailedMarker = "VARNEL-GUEST-SETUP-FAILED";
 
 // A KVM that has not started the guest's init by then never will (a nested KVM that hangs
 // in the kernel's early boot): the machine boots under TCG instead.
@@ -113,7 +111,7 @@ std::string InitScript(const ScsiDebugDisk& disk, const std::string& path) {
         {"@BEGIN@", kGuestBeginMarker},
         {"@SCRIPT@", kScriptPath},
         {"@END@", kGuestEndMarker},
-        {"@SETUP_FAILED@", kSetupFailedMarker},
+        {"@SETUP_FAILED@", kGuestSetupFailedMarker},
     };
     std::string script = kInitTemplate;
     for (const auto& [name, value] : values) {
@@ -131,6 +129,39 @@ void AddHostFile(CpioArchive& archive, const std::string& guestPath, const std::
         throw std::runtime_error("cannot read " + hostPath);
     }
     archive.AddFile(guestPath, bytes, 0755);
+}
+
+// Adds the programs and the shared libraries they load; returns the guest's PATH, which holds
+// their folders.
+std::string AddPrograms(CpioArchive& archive, const std::vector<GuestProgram>& programs) {
+    std::set<std::string> libraries;
+    std::vector<std::string> folders = {"/bin", "/sbin", "/usr/bin", "/usr/sbin"};
+    for (const GuestProgram& program : programs) {
+        AddHostFile(archive, program.guestPath, program.hostPath);
+        const std::vector<std::string> needed = SharedLibraries(program.hostPath);
+        libraries.insert(needed.begin(), needed.end());
+        const std::string folder = fs::path(program.guestPath).parent_path().string();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+    }
+    for (const std::string& library : libraries) {
+        AddHostFile(archive, library, library);
+    }
+    std::string path;
+    for (const std::string& folder : folders) {
+        path += (path.empty() ? "" : ":") + folder;
+    }
+    return path;
+}
+
+void AddModules(CpioArchive& archive, const GuestKernel& kernel) {
+    std::vector<std::string> modules(std::begin(kModules), std::end(kModules));
+    modules.push_back("scsi_debug");
+    for (const std::string& module : modules) {
+        archive.AddFile(std::string(kModuleFolder) + "/" + module + ".ko",
+                        ModuleBytes(kernel, module), 0644);
+    }
 }
 
 // The host's kernel release: a KVM verdict holds for it only.
@@ -237,27 +268,8 @@ ScsiDebugMachine::ScsiDebugMachine(const ScsiDebugDisk& disk,
     CpioArchive archive;
     std::vector<GuestProgram> all = {{OnPath("busybox"), "/bin/busybox"}};
     all.insert(all.end(), programs.begin(), programs.end());
-    std::set<std::string> libraries;
-    std::string path = "/bin:/sbin:/usr/bin:/usr/sbin";
-    for (const GuestProgram& program : all) {
-        AddHostFile(archive, program.guestPath, program.hostPath);
-        for (const std::string& library : SharedLibraries(program.hostPath)) {
-            libraries.insert(library);
-        }
-        const std::string folder = fs::path(program.guestPath).parent_path().string();
-        if (path.find(folder) == std::string::npos) {
-            path += ":" + folder;
-        }
-    }
-    for (const std::string& library : libraries) {
-        AddHostFile(archive, library, library);
-    }
-    for (const char* module : kModules) {
-        archive.AddFile(std::string(kModuleFolder) + "/" + module + ".ko",
-                        ModuleBytes(kernel_, module), 0644);
-    }
-    archive.AddFile(std::string(kModuleFolder) + "/scsi_debug.ko",
-                    ModuleBytes(kernel_, "scsi_debug"), 0644);
+    const std::string path = AddPrograms(archive, all);
+    AddModules(archive, kernel_);
     archive.AddFile("/init", InitScript(disk, path), 0755);
     initramfs_ = archive.Finish();
 }
