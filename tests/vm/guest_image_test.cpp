@@ -25,11 +25,11 @@ struct ImageRow {
 class GuestImageTest : public testing::TestWithParam<ImageRow> {
   protected:
     void SetUp() override {
-        if (const std::string why = ScsiDebugMachine::WhyUnavailable(); !why.empty()) {
-            GTEST_SKIP() << why;
-        }
         if (GetParam().passThrough) {
             GTEST_SKIP() << "needs --pass-through";
+        }
+        if (const std::string why = ScsiDebugMachine::WhyUnavailable(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
     }
 };
