@@ -37,8 +37,8 @@ std::optional<GuestKernel> Fetch(std::string& whyNot) {
     folder = folder.substr(folder.rfind('\n') + 1);
     if (fetched.exitCode != 0 || folder.empty()) {
         whyNot =
-            "no kernel package for the virtual machine: scripts/vm-kernel failed (no "
-            "network or no apt package lists?)";
+            "no kernel package for the virtual machine can be fetched (scripts/vm-kernel "
+            "says why)";
         return std::nullopt;
     }
     GuestKernel kernel;
