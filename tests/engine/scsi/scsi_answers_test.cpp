@@ -37,6 +37,13 @@ TEST(ScsiAnswers, Inquiry) {
     } cases[] = {
         {"a disk", InquiryBytes(0x00, linux, 96), 0, 0, "Linux", "scsi_debug", "0191"},
         {"no unit", InquiryBytes(0x7F, linux, 36), 3, 0x1F, "Linux", "scsi_debug", "0191"},
+        {"padded with NULs",
+         InquiryBytes(0x00,
+                      std::string("ACME\0\0\0\0Disk\0\0\0\0\0\0\0\0\0\0\0\0"
+                                  "1\0\0\0",
+                                  28),
+                      36),
+         0, 0, "ACME", "Disk", "1"},
         {"ends in the product", InquiryBytes(0x00, linux, 20), 0, 0, "Linux", "scsi", ""},
         {"ends before the vendor", InquiryBytes(0x05, linux, 5), 0, 5, "", "", ""},
         {"nothing", {}, 0, 0, "", "", ""},

@@ -12,7 +12,8 @@ namespace {
 std::string TextField(std::span<const std::uint8_t> answer, std::size_t offset, std::size_t width) {
     std::string text;
     for (std::size_t i = offset; i < offset + width && i < answer.size(); ++i) {
-        const std::uint8_t c = answer[i];
+        // Some disks pad with NULs instead of spaces.
+        const std::uint8_t c = answer[i] == 0 ? ' ' : answer[i];
         text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
     }
     while (!text.empty() && text.back() == ' ') {

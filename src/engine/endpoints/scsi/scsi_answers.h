@@ -12,8 +12,8 @@ namespace varnel {
 struct InquiryAnswer {
     std::uint8_t peripheralQualifier = 0;  // 0: a device is connected to this logical unit
     std::uint8_t deviceType = 0;           // 0: a direct-access block device (a disk)
-    // The identification, trailing spaces cut off; characters outside printable ASCII become
-    // "?". Empty where the answer ends before the field.
+    // The identification, trailing spaces and NULs cut off; other characters outside
+    // printable ASCII become "?". Empty where the answer ends before the field.
     std::string vendor;
     std::string product;
     std::string revision;
