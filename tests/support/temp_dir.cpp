@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -58,8 +57,15 @@ std::string TempDir::WriteFile(const std::string& name, const std::string& bytes
 }
 
 std::string ReadWholeFile(const std::string& path) {
+    // In blocks, not a character at a time: tests read programs and libraries of megabytes
+    // with it. Files under /proc give their size as 0, so the size is not asked for.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
 }
 
 }  // namespace varnel
