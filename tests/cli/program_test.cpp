@@ -100,12 +100,16 @@ INSTANTIATE_TEST_SUITE_P(Targets, StandardOutputTest,
                                          StandardOutputCase{{"-q"}, "-"},
                                          StandardOutputCase{{}, "/dev/stdout"}));
 
-// A reader of "-" that goes away stops the copy (SIGPIPE) with a message, instead of killing
-// the program without one.
-TEST(StandardOutputTest, AReaderThatGoesAwayStopsTheCopy) {
+// A reader of "-" that goes away stops the copy (SIGPIPE, or the failed write where the signal
+// is ignored) with a message, instead of killing the program without one: the write's error,
+// then where the copy stopped.
+class StandardOutputReaderTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(StandardOutputReaderTest, AReaderThatGoesAwayStopsTheCopy) {
     const TempDir folder;
     folder.WriteFile("in.img", Pattern(8 << 20));
-    const std::string line = "{ " + CommandLine({folder.File("in.img"), "-"}) + " 2>'" +
+    const std::string line = std::string(GetParam()) + "{ " +
+                             CommandLine({folder.File("in.img"), "-"}) + " 2>'" +
                              folder.File("stderr") + "'; echo $? >'" + folder.File("status") +
                              "'; } | head -c 1000 >/dev/null";
 
@@ -114,7 +118,36 @@ TEST(StandardOutputTest, AReaderThatGoesAwayStopsTheCopy) {
     const std::string err = ReadWholeFile(folder.File("stderr"));
     EXPECT_EQ(ReadWholeFile(folder.File("status")), "130\n") << err;
     EXPECT_NE(err.find("Cannot write file \"/dev/stdout\""), std::string::npos) << err;
+    EXPECT_NE(err.find("\nStopped at source byte "), std::string::npos) << err;
+    EXPECT_NE(err.find(" bytes were written to \"-\".\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("Disk image complete!"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StandardOutputReaderTest, testing::Values("", "trap '' PIPE; "),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "Signalled" : "Ignored");
+                         });
+
+// A file-size limit (ulimit -f) makes the write that passes it fail: the copy ends with that
+// error and a flushed target, and the program is not killed by the signal.
+TEST(FileSizeLimitTest, EndsTheCopyWithTheWriteError) {
+    const TempDir folder;
+    const std::string source = Pattern(4 << 20);
+    folder.WriteFile("in.img", source);
+    const std::string line = "ulimit -f 1024; " +
+                             CommandLine({folder.File("in.img"), folder.File("out.img")}) + " 2>'" +
+                             folder.File("stderr") + "'";
+
+    const int status = RunShell(line);
+
+    const std::string err = ReadWholeFile(folder.File("stderr"));
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("Cannot write file \"" + folder.File("out.img") +
+                       "\" at byte 524288. "
+                       "File too large"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadWholeFile(folder.File("out.img")), source.substr(0, 512 * 1024));
 }
 
 // Standard output appended to the source file: the image would overwrite what it is read from.
