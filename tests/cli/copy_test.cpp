@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct OutcomeCase {
     std::string name;
     // The plan for a copy of a 4-sector source `in` to `out`.
-    std::function<win::FaultPlan(const std::string& in, const std::string& out)> plan;
+    std::function<FaultPlan(const std::string& in, const std::string& out)> plan;
     int status;
     std::string out;  // all of stdout
     std::string err;  // part of stderr
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, CopyOutcomeTest,
     testing::Values(OutcomeCase{"unreadable_sector",
                                 [](const std::string& in, const std::string&) {
-                                    win::FaultPlan plan;
+                                    FaultPlan plan;
                                     plan.badReads.push_back({in, 1024, 1536});
                                     return plan;
                                 },
@@ -151,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 ""},
                     OutcomeCase{"write_error",
                                 [](const std::string&, const std::string& out) {
-                                    win::FaultPlan plan;
+                                    FaultPlan plan;
                                     plan.badWrites.push_back({out, 1024});
                                     return plan;
                                 },
                                 kExitFailed, "", "Cannot write file"},
                     OutcomeCase{"flush_error",
                                 [](const std::string&, const std::string& out) {
-                                    win::FaultPlan plan;
+                                    FaultPlan plan;
                                     plan.failFlush.push_back(out);
                                     return plan;
                                 },

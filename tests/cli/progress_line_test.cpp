@@ -147,7 +147,7 @@ TEST(ProgressLineTest, AnErrorFollowsTheEndedLine) {
     const TempDir folder;
     const std::string in = folder.WriteFile("in.img", Pattern(3 * 262144));
     const std::string out = folder.File("out.img");
-    win::FaultPlan plan;
+    FaultPlan plan;
     plan.badWrites.push_back({out, 2 * 262144});
     const ScopedFaultPlan faults(plan);
     std::chrono::steady_clock::time_point now{};

@@ -41,7 +41,7 @@ TEST_P(VerifyHashTest, ReportsTheVerdictAndTheHash) {
     const std::string source = Pattern(1500 * static_cast<std::size_t>(c.sectorSize) + 100);
     const std::string in = folder.WriteFile("in.img", source);
     const std::string out = folder.File("out.img");
-    win::FaultPlan plan;
+    FaultPlan plan;
     if (c.loseWrites) {
         plan.lostWrites.push_back({out, 700 * 512, 703 * 512});
     }

@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::int64_t kChunk = 262144;
 constexpr std::int64_t kMiB = 1048576;
-using Bad = win::FaultPlan::BadRange;
+using Bad = FaultPlan::BadRange;
 
 class CopyRescue : public testing::Test {
   protected:
@@ -43,8 +43,8 @@ class CopyRescue : public testing::Test {
     }
 
     // A plan that fails reads of the source in [begin, end) with `error`.
-    win::FaultPlan FailingSource(std::int64_t begin, std::int64_t end, win::DWORD error) const {
-        win::FaultPlan plan;
+    FaultPlan FailingSource(std::int64_t begin, std::int64_t end, win::DWORD error) const {
+        FaultPlan plan;
         plan.badReads.push_back(Bad{source, begin, end, false, error});
         return plan;
     }
@@ -150,7 +150,7 @@ TEST_F(CopyRescue, ReadAttemptsDecideWhetherAFlakySectorIsSaved) {
     for (const int attempts : {1, 2, 3}) {
         SCOPED_TRACE(attempts);
         const std::string input = Prepare(kMiB);
-        win::FaultPlan plan;
+        FaultPlan plan;
         Bad flaky{source, 700 * 512, 701 * 512, false, win::ERROR_CRC};
         flaky.failures = 2;  // the chunk's read and one read of the sector alone
         plan.badReads.push_back(flaky);
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CopyRescue, StopWorksInsideABadAreaAtOnce) {
     Prepare(4 * kChunk);
-    win::FaultPlan plan = FailingSource(kChunk, 3 * kChunk, win::ERROR_CRC);
+    FaultPlan plan = FailingSource(kChunk, 3 * kChunk, win::ERROR_CRC);
     plan.slowPath = source;
     plan.readDelay = std::chrono::milliseconds(2);
     ScopedFaultPlan faults(plan);
@@ -262,7 +262,7 @@ TEST_F(CopyRescue, AResumedCopyReadsOnlyTheSectorsThatWereUnreadable) {
         EXPECT_EQ(first.unreadableSectors, 2);
     }
     // The bad sectors read now; everything else would fail if it were read again.
-    win::FaultPlan plan = FailingSource(0, kChunk + 512 * 7, win::ERROR_DEVICE_NOT_CONNECTED);
+    FaultPlan plan = FailingSource(0, kChunk + 512 * 7, win::ERROR_DEVICE_NOT_CONNECTED);
     plan.badReads.push_back(
         Bad{source, kChunk + 512 * 9, 4 * kChunk, false, win::ERROR_DEVICE_NOT_CONNECTED});
     ScopedFaultPlan faults(plan);

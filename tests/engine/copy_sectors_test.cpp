@@ -205,10 +205,10 @@ TEST_F(CopyFiles, PauseBoxComesBeforeTheNextChunk) {
 struct ReadFaultCase {
     const char* name;
     std::int32_t sectorSize;
-    std::int64_t fileSize;                      // bytes the source file really holds
-    std::int64_t measuredSize;                  // size the copy is told
-    std::vector<win::FaultPlan::BadRange> bad;  // path filled in by the test
-    std::vector<std::int64_t> zeroSectors;      // output sectors expected to be zeros
+    std::int64_t fileSize;                  // bytes the source file really holds
+    std::int64_t measuredSize;              // size the copy is told
+    std::vector<FaultPlan::BadRange> bad;   // path filled in by the test
+    std::vector<std::int64_t> zeroSectors;  // output sectors expected to be zeros
 };
 
 void PrintTo(const ReadFaultCase& c, std::ostream* os) {
@@ -221,8 +221,8 @@ TEST_P(CopyReadFaults, UnreadableSectorsBecomeZerosInPlace) {
     const ReadFaultCase& c = GetParam();
     std::string input = Pattern(static_cast<std::size_t>(c.fileSize));
     Prepare(input);
-    win::FaultPlan plan;
-    for (win::FaultPlan::BadRange range : c.bad) {
+    FaultPlan plan;
+    for (FaultPlan::BadRange range : c.bad) {
         range.path = source;
         plan.badReads.push_back(range);
     }
@@ -235,7 +235,7 @@ TEST_P(CopyReadFaults, UnreadableSectorsBecomeZerosInPlace) {
     EXPECT_EQ(ReadWholeFile(target), ExpectedTarget(input, 0, c.sectorSize, {}, c.zeroSectors));
 }
 
-using Bad = win::FaultPlan::BadRange;
+using Bad = FaultPlan::BadRange;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyReadFaults,
     testing::Values(
@@ -289,7 +289,7 @@ TEST_P(CopyWriteFaults, StopAtOnceNamingTheByte) {
     const WriteFaultCase& c = GetParam();
     const std::string input = Pattern(kMiB);
     Prepare(input);
-    win::FaultPlan plan;
+    FaultPlan plan;
     plan.badWrites.push_back({target, c.offset, c.shortWrite});
     ScopedFaultPlan faults(plan);
     try {
@@ -335,7 +335,7 @@ TEST_F(CopyFiles, FailedFlushIsAWriteFailureAlsoAfterStop) {
         SCOPED_TRACE(stop ? "stopped" : "to the end");
         Prepare(Pattern(kMiB));
         window.onProcessMessages = [&](int n) { window.stop = stop && n == 2; };
-        win::FaultPlan plan;
+        FaultPlan plan;
         plan.failFlush.push_back(target);
         ScopedFaultPlan faults(plan);
         try {

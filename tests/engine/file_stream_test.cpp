@@ -45,7 +45,7 @@ TEST(FileStream, AReadThatFailsPartWayIsAFailureAndTellsWhy) {
     TempDir dir;
     const std::string path = dir.WriteFile("image.img", std::string(100, 'x'));
     TFileStream stream(path, fmOpenReadShared);
-    win::FaultPlan plan;
+    FaultPlan plan;
     plan.badReads.push_back({path, 50, 60, true, win::ERROR_CRC});
     ScopedFaultPlan faults(plan);
     char buffer[100];

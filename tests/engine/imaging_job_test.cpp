@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
             "UnreadableSectorCounted",
             [](Job& j) {
                 j.Choose(j.source, j.target);
-                win::FaultPlan plan;
+                FaultPlan plan;
                 plan.badReads.push_back({j.source, 1024, 1025});
                 j.faults.emplace(plan);
             },
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"WriteFailureHasNoCompletion",
                 [](Job& j) {
                     j.Choose(j.source, j.target);
-                    win::FaultPlan plan;
+                    FaultPlan plan;
                     plan.badWrites.push_back({j.target, 262144});
                     j.faults.emplace(plan);
                 },

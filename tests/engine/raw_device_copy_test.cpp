@@ -61,7 +61,7 @@ TEST_P(RawDeviceCopy, CopiesEveryByteThroughWholeSectors) {
     const ScopedDeviceMap devices(map);
 
     std::vector<std::int64_t> zeroSectors;
-    win::FaultPlan plan;
+    FaultPlan plan;
     if (c.badSector >= 0) {
         const std::int64_t begin = c.badSector * c.deviceSector;
         const std::int64_t end = begin + c.deviceSector;
@@ -142,7 +142,7 @@ TEST(RawDeviceCopyMap, AFailedBlockWriteLeavesItsSectorsToCopy) {
     const CopyOptions options{1, folder.File("copy.map")};
     FakeWindow window;
     {
-        win::FaultPlan plan;
+        FaultPlan plan;
         plan.badWrites.push_back({target, 5 * 1048576 + 4096, false, win::ERROR_IO_DEVICE});
         const ScopedFaultPlan faults(plan);
         EXPECT_THROW(CopySectors(window, kDisk0, target, size, 520, 0, options), EWriteError);

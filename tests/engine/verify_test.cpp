@@ -110,7 +110,7 @@ class LostWrites : public VerifyFiles, public testing::WithParamInterface<LostWr
 
 TEST_P(LostWrites, FailVerifyNamingTheFirstSectorAndTheCount) {
     const LostWriteCase& c = GetParam();
-    win::FaultPlan plan;
+    FaultPlan plan;
     plan.lostWrites.push_back({target, c.lostBegin, c.lostEnd});
     if (c.badSector >= 0) {
         const std::int64_t bad = c.start + c.badSector * c.sectorSize;
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 // back, and the sectors written as zeros verify as zeros.
 TEST_F(VerifyFiles, UnreadableSectorsVerifyAsZerosAndAreHashed) {
     const std::string input = Pattern(3 * kMiB);
-    win::FaultPlan plan;
+    FaultPlan plan;
     plan.badReads.push_back({source, kMiB + 4096, kMiB + 4096 + 1024, false, win::ERROR_CRC});
     ScopedFaultPlan faults(plan);
     CopyOptions options;
@@ -234,7 +234,7 @@ class SourceChangingWindow : public FakeWindow {
 // counts, as nothing tells which of its sectors were written right.
 TEST_F(VerifyFiles, ASourceThatChangedCountsTheWholeChunk) {
     const std::string input = Pattern(2 * kMiB);
-    win::FaultPlan plan;
+    FaultPlan plan;
     plan.lostWrites.push_back({target, 600 * 512, 601 * 512});
     ScopedFaultPlan faults(plan);
     folder.WriteFile("source.img", input);

@@ -1,6 +1,6 @@
 // The fault plan: reads, writes and flushes of the handles opened from the named paths fail
 // or come up short exactly where the plan says.
-#include "platform/fault_plan.h"
+#include "support/fault_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // A fault plan of the layer for the scope of one object.
 #pragma once
 
-#include <optional>
 #include <utility>
 
-#include "platform/fault_plan.h"
+#include "support/fault_plan.h"
+#include "support/scoped_test_hooks.h"
 
 namespace varnel {
 
 class ScopedFaultPlan {
   public:
-    explicit ScopedFaultPlan(win::FaultPlan plan) { win::SetFaultPlan(std::move(plan)); }
-    ~ScopedFaultPlan() { win::SetFaultPlan(std::nullopt); }
-    ScopedFaultPlan(const ScopedFaultPlan&) = delete;
-    ScopedFaultPlan& operator=(const ScopedFaultPlan&) = delete;
+    explicit ScopedFaultPlan(FaultPlan plan) : hooks_(FaultPlanHooks(std::move(plan))) {}
+
+  private:
+    ScopedTestHooks hooks_;
 };
 
 }  // namespace varnel

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/hook_point.h"
 #include "platform/linux/error_codes.h"
 #include "platform/linux/handle_table.h"
 #include "platform/little_endian.h"
@@ -122,7 +123,7 @@ void PutLengthInfo(void* out, const Medium& medium) {
 
 }  // namespace
 
-BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* /*inBuffer*/, DWORD /*inBufferSize*/,
+BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD inBufferSize,
                      void* outBuffer, DWORD outBufferSize, DWORD* bytesReturned,
                      void* /*overlapped*/) {
     if (bytesReturned != nullptr) {
@@ -131,6 +132,11 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* /*inBuffer*/, DWO
     const auto info = linux_backend::FindHandle(device);
     if (!info) {
         return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (const auto answer =
+            backend::HookedDeviceControl(linux_backend::Hooked(*info), ioControlCode, inBuffer,
+                                         inBufferSize, outBuffer, outBufferSize, bytesReturned)) {
+        return *answer;
     }
     switch (ioControlCode) {
         case IOCTL_DISK_GET_DRIVE_GEOMETRY_EX:

@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "platform/device_names.h"
-#include "platform/fault_checks.h"
+#include "platform/hook_point.h"
 #include "platform/linux/error_codes.h"
 #include "platform/linux/file_size_limit.h"
 #include "platform/linux/handle_table.h"
@@ -86,6 +86,10 @@ const std::string& linux_backend::HostPath(const HandleInfo& info) {
     }
 }
 
+layer::HookedHandle linux_backend::Hooked(const HandleInfo& info) {
+    return {info.path, HostPath(info)};
+}
+
 namespace {
 
 // Opens the host path; a descriptor, or -1 with the layer's error code in `error`. `flags`
@@ -153,7 +157,6 @@ bool IsPipe(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-// The file pointer of a handle: the one it keeps, or the descriptor's.
 // The size of a regular file or a block device, the origin of FILE_END; false with errno set.
 bool EndOf(int fd, std::int64_t& end) {
     struct stat st {};
@@ -172,6 +175,7 @@ bool EndOf(int fd, std::int64_t& end) {
     return true;
 }
 
+// The file pointer of a handle: the one it keeps, or the descriptor's.
 std::int64_t CurrentPosition(const HandleInfo& info) {
     return info.position ? info.position->load() : ::lseek(info.fd, 0, SEEK_CUR);
 }
@@ -264,13 +268,104 @@ class DescriptorSectors final : public backend::SectorDevice {
     const HandleInfo& info_;
 };
 
+// Where one transfer ended: the bytes it moved; the error it failed with, whatever it moved;
+// the error that applies when it moved fewer bytes than asked (a hook cut it short, or a signal
+// broke a write to a pipe off).
+struct Moved {
+    DWORD bytes = 0;
+    DWORD failure = ERROR_SUCCESS;
+    DWORD cut = ERROR_SUCCESS;
+};
+
+// What the test hooks let the transfer do, asked at the handle's position.
+template <bool reading>
+layer::TransferVerdict Admit(const HandleInfo& info, DWORD count) {
+    return backend::AdmitTransfer(reading, linux_backend::Hooked(info), count,
+                                  [&info] { return CurrentPosition(info); });
+}
+
+// Why a write through the handle must not go to the descriptor at all; ERROR_SUCCESS when
+// it may.
+DWORD WriteRefusal(const HandleInfo& info) {
+    if (info.writesRefused) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (info.writeBehind) {
+        // Data already written was lost on its way to the disk: write nothing more.
+        if (const int error = info.writeBehind->Error(); error != 0) {
+            return linux_backend::WindowsError(error);
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+// Any position and length at `start`, through the whole sectors of the handle.
+template <typename Byte>
+Moved ThroughSectors(const HandleInfo& info, std::int64_t start, Byte* bytes,
+                     const layer::TransferVerdict& verdict) {
+    DescriptorSectors sectors(info);
+    Moved moved;
+    moved.cut = verdict.error;
+    BOOL ok;
+    if constexpr (!std::is_const_v<Byte>) {
+        ok = backend::ReadSectorRange(sectors, info.sectorBytes, start, bytes, verdict.allowed,
+                                      &moved.bytes);
+    } else {
+        ok = backend::WriteSectorRange(sectors, info.sectorBytes, start, bytes, verdict.allowed,
+                                       &moved.bytes);
+    }
+    if (!ok) {
+        moved.failure = GetLastError();
+    }
+    return moved;
+}
+
+// The bytes straight to or from the descriptor at `start` (-1: where a pipe or character
+// device stands). A write at a position passes over the part that the verdict loses.
+template <typename Byte>
+Moved Direct(const HandleInfo& info, std::int64_t start, Byte* bytes,
+             const layer::TransferVerdict& verdict) {
+    Moved moved;
+    moved.cut = verdict.error;
+    int hostError = 0;
+    const auto at = [&](std::int64_t offset, Byte* from, DWORD count) {
+        return Move(info.fd, from, count, start < 0 ? start : start + offset, hostError, moved.cut);
+    };
+    if constexpr (std::is_const_v<Byte>) {
+        moved.bytes = start < 0 ? at(0, bytes, verdict.allowed)
+                                : backend::WriteAroundLoss(verdict, bytes, verdict.allowed, at);
+    } else {
+        moved.bytes = at(0, bytes, verdict.allowed);
+    }
+    if (hostError != 0) {
+        moved.failure = linux_backend::WindowsError(hostError);
+    }
+    return moved;
+}
+
+// The call's result for a transfer of `count` bytes that ended as `moved`.
+BOOL Report(const Moved& moved, DWORD count, DWORD* done) {
+    if (done != nullptr) {
+        *done = moved.bytes;
+    }
+    if (moved.failure != ERROR_SUCCESS) {
+        return Fail(moved.failure);
+    }
+    if (moved.bytes < count && moved.cut != ERROR_SUCCESS) {
+        return Fail(moved.cut);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 // One ReadFile (into a char buffer) or WriteFile (from a const char buffer), with the results
 // Windows gives. A read that meets the end of the file or device succeeds with the bytes before
 // it (0 at the end). A transfer that fails, also after some bytes, fails as a whole (FALSE and
 // the error); `*done` then holds the bytes moved before the failure, which Windows leaves
 // unspecified, so callers use it only to say where a write stopped. A device that takes no
 // more bytes fails the write with ERROR_DISK_FULL. A handle that takes whole sectors only is
-// served any position and length through its sectors (sector_io.h).
+// served any position and length through its sectors (sector_io.h). A file or block device is
+// read or written with one pread() or pwrite() at the position the handle keeps.
 template <typename Byte>
 BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     constexpr bool reading = !std::is_const_v<Byte>;
@@ -281,97 +376,30 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     if (!info) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    DWORD wanted = count;
-    DWORD cutError = ERROR_SUCCESS;
-    // The part of a write that the fault plan loses.
-    faults::LostSpan lost;
-    if (faults::PlanInstalled()) {
-        const std::int64_t position = CurrentPosition(*info);
-        faults::Verdict verdict;
-        if constexpr (reading) {
-            faults::DelayRead(info->path);
-            verdict = faults::CheckRead(info->path, position, wanted);
-        } else {
-            verdict = faults::CheckWrite(info->path, position, wanted);
-        }
-        if (verdict.fail) {
-            return Fail(verdict.error);
-        }
-        wanted = verdict.allowed;
-        cutError = verdict.error;
-        if constexpr (!reading) {
-            lost = faults::CheckLostWrite(info->path, position, wanted);
-        }
+    const layer::TransferVerdict verdict = Admit<reading>(*info, count);
+    if (verdict.fail) {
+        return Fail(verdict.error);
     }
     if constexpr (!reading) {
-        if (info->writesRefused) {
-            return Fail(ERROR_ACCESS_DENIED);
-        }
-        if (info->writeBehind) {
-            // Data already written was lost on its way to the disk: write nothing more.
-            if (const int error = info->writeBehind->Error(); error != 0) {
-                return linux_backend::FailWithHostError(error);
-            }
+        if (const DWORD refusal = WriteRefusal(*info); refusal != ERROR_SUCCESS) {
+            return Fail(refusal);
         }
     }
     // Where the transfer goes: the handle's file pointer, or -1 for a pipe or character device,
     // which is read and written where it stands.
     const std::int64_t start = info->position ? info->position->load() : -1;
-    DWORD moved = 0;
-    int hostError = 0;
-    if (info->sectorBytes != 0 && start >= 0) {
-        DescriptorSectors sectors(*info);
-        BOOL ok;
-        if constexpr (reading) {
-            ok = backend::ReadSectorRange(sectors, info->sectorBytes, start, bytes, wanted, &moved);
-        } else {
-            ok =
-                backend::WriteSectorRange(sectors, info->sectorBytes, start, bytes, wanted, &moved);
-        }
-        const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-        info->position->store(start + moved);
-        if (!ok) {
-            if constexpr (!reading) {
-                if (info->writeBehind && moved > 0) {
-                    info->writeBehind->Written(start, moved);
-                }
+    const Moved moved = info->sectorBytes != 0 && start >= 0
+                            ? ThroughSectors(*info, start, bytes, verdict)
+                            : Direct(*info, start, bytes, verdict);
+    if (start >= 0) {
+        info->position->store(start + moved.bytes);
+        if constexpr (!reading) {
+            if (info->writeBehind && moved.bytes > 0) {
+                info->writeBehind->Written(start, moved.bytes);
             }
-            if (done != nullptr) {
-                *done = moved;
-            }
-            return Fail(error);
-        }
-    } else if (start >= 0 && lost.begin < lost.end) {
-        // The bytes before the lost part land, the lost part is passed over, the rest lands.
-        moved = Move(info->fd, bytes, static_cast<DWORD>(lost.begin), start, hostError, cutError);
-        if (hostError == 0 && moved == lost.begin) {
-            moved = static_cast<DWORD>(lost.end) + Move(info->fd, bytes + lost.end,
-                                                        wanted - static_cast<DWORD>(lost.end),
-                                                        start + lost.end, hostError, cutError);
-        }
-        info->position->store(start + moved);
-    } else {
-        moved = Move(info->fd, bytes, wanted, start, hostError, cutError);
-        if (info->position) {
-            info->position->store(start + moved);
         }
     }
-    if constexpr (!reading) {
-        if (info->writeBehind && moved > 0 && start >= 0) {
-            info->writeBehind->Written(start, moved);
-        }
-    }
-    if (done != nullptr) {
-        *done = moved;
-    }
-    if (hostError != 0) {
-        return linux_backend::FailWithHostError(hostError);
-    }
-    if (moved < count && cutError != ERROR_SUCCESS) {
-        return Fail(cutError);  // cut short at a failing place, or broken off by a signal
-    }
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    return Report(moved, count, done);
 }
 
 }  // namespace
@@ -499,8 +527,9 @@ BOOL FlushFileBuffers(HANDLE file) {
     if (!info) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    if (faults::PlanInstalled() && faults::FlushFails(info->path)) {
-        return Fail(ERROR_IO_DEVICE);
+    if (const DWORD error = backend::HookedFlushError(linux_backend::Hooked(*info));
+        error != ERROR_SUCCESS) {
+        return Fail(error);
     }
     if (::fsync(info->fd) != 0) {
         const int error = errno;

@@ -9,6 +9,7 @@
 
 #include "platform/device_map.h"
 #include "platform/linux/write_behind.h"
+#include "platform/test_hooks.h"
 #include "platform/winapi.h"
 
 namespace win::linux_backend {
@@ -57,6 +58,8 @@ bool VolumeLocked(const std::string& node);
 
 // The host file or device a handle was opened on: the map's node for a disk or volume.
 const std::string& HostPath(const HandleInfo& info);
+// The handle as the test hooks are asked about it (valid while `info` lives).
+layer::HookedHandle Hooked(const HandleInfo& info);
 
 // DeviceIoControl's IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS for a volume handle.
 BOOL QueryVolumeDiskExtents(const HandleInfo& info, void* outBuffer, DWORD outBufferSize,

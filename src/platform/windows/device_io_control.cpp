@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/device_claim.h"
+#include "platform/hook_point.h"
 #include "platform/little_endian.h"
 #include "platform/winapi.h"
 #include "platform/windows/handle_table.h"
@@ -99,6 +100,13 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD i
         *bytesReturned = 0;
     }
     const auto info = windows_backend::FindHandle(device);
+    if (info) {
+        if (const auto answer = backend::HookedDeviceControl(
+                windows_backend::Hooked(*info), ioControlCode, inBuffer, inBufferSize, outBuffer,
+                outBufferSize, bytesReturned)) {
+            return *answer;
+        }
+    }
     if (info && info->kind == HandleInfo::Kind::File && !layer::NamesHostDevice(info->path)) {
         // A file opened by its own name is no disk or volume.
         return Fail(ERROR_INVALID_FUNCTION);

@@ -1,11 +1,11 @@
 // Windows backend: opening, reading, writing, positioning, flushing and closing files and
-// devices through the system's file API, with the device map and the fault plan in between.
+// devices through the system's file API, with the device map and the test hooks in between.
 #include <cctype>
 #include <string_view>
 #include <type_traits>
 
 #include "platform/device_names.h"
-#include "platform/fault_checks.h"
+#include "platform/hook_point.h"
 #include "platform/sector_io.h"
 #include "platform/winapi.h"
 #include "platform/windows/handle_table.h"
@@ -139,73 +139,73 @@ class HandleSectors final : public backend::SectorDevice {
     const HandleInfo& info_;
 };
 
+// Any position and length at the handle's position, through the whole sectors of the device;
+// the position moves on by the bytes moved.
+template <typename Byte>
+BOOL ThroughSectors(HANDLE file, const HandleInfo& info, Byte* bytes, DWORD count, ::DWORD& moved) {
+    const std::int64_t start = CurrentPosition(file);
+    HandleSectors sectors(file, info);
+    DWORD sectorMoved = 0;
+    BOOL ok;
+    if constexpr (!std::is_const_v<Byte>) {
+        ok = backend::ReadSectorRange(sectors, info.sectorBytes, start, bytes, count, &sectorMoved);
+    } else {
+        ok =
+            backend::WriteSectorRange(sectors, info.sectorBytes, start, bytes, count, &sectorMoved);
+    }
+    const ::DWORD error = ::GetLastError();
+    MoveTo(file, start + sectorMoved);
+    ::SetLastError(error);
+    moved = sectorMoved;
+    return ok;
+}
+
+// The verdict's bytes of a write at the handle's position, passing over the part it loses.
+BOOL WriteWithLoss(HANDLE file, const char* bytes, const layer::TransferVerdict& verdict,
+                   ::DWORD& moved) {
+    if (verdict.lostBegin >= verdict.lostEnd) {
+        return ::WriteFile(Native(file), bytes, verdict.allowed, &moved, nullptr);
+    }
+    const std::int64_t start = CurrentPosition(file);
+    BOOL ok = TRUE;
+    moved = backend::WriteAroundLoss(
+        verdict, bytes, verdict.allowed, [&](std::int64_t offset, const char* from, DWORD count) {
+            ::DWORD written = 0;
+            ok = MoveTo(file, start + offset) &&
+                 ::WriteFile(Native(file), from, count, &written, nullptr);
+            return static_cast<DWORD>(written);
+        });
+    return ok;
+}
+
 // One ReadFile (into a char buffer) or WriteFile (from a const char buffer). A failure moves
 // nothing that counts and reports FALSE with the reason; a read reports TRUE with a short
-// count only at the end of the data. A fault of the plan that cuts the call short lets the
-// bytes before it through and fails the call with the fault's error.
+// count only at the end of the data. A test hook that cuts the call short lets the bytes
+// before the cut through and fails the call with the hook's error.
 template <typename Byte>
 BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     constexpr bool reading = !std::is_const_v<Byte>;
     if (done != nullptr) {
         *done = 0;
     }
-    DWORD wanted = count;
-    DWORD cutError = ERROR_SUCCESS;
-    // The part of a write that the fault plan loses.
-    faults::LostSpan lost;
-    if (faults::PlanInstalled()) {
-        if (const auto info = windows_backend::FindHandle(file)) {
-            const std::int64_t position = CurrentPosition(file);
-            faults::Verdict verdict;
-            if constexpr (reading) {
-                faults::DelayRead(info->path);
-                verdict = faults::CheckRead(info->path, position, wanted);
-            } else {
-                verdict = faults::CheckWrite(info->path, position, wanted);
-            }
-            if (verdict.fail) {
-                return Fail(verdict.error);
-            }
-            wanted = verdict.allowed;
-            cutError = verdict.error;
-            if constexpr (!reading) {
-                lost = faults::CheckLostWrite(info->path, position, wanted);
-            }
-        }
+    // The standard streams are no handles of the layer's: they go to the system as they are.
+    const auto info = windows_backend::FindHandle(file);
+    layer::TransferVerdict verdict{false, count};
+    if (info) {
+        verdict = backend::AdmitTransfer(reading, windows_backend::Hooked(*info), count,
+                                         [file] { return CurrentPosition(file); });
+    }
+    if (verdict.fail) {
+        return Fail(verdict.error);
     }
     ::DWORD moved = 0;
     BOOL ok;
-    const auto info = windows_backend::FindHandle(file);
     if (info && info->sectorBytes != 0) {
-        // Any position and length, through the device's whole sectors.
-        const std::int64_t start = CurrentPosition(file);
-        HandleSectors sectors(file, *info);
-        DWORD sectorMoved = 0;
-        if constexpr (reading) {
-            ok = backend::ReadSectorRange(sectors, info->sectorBytes, start, bytes, wanted,
-                                          &sectorMoved);
-        } else {
-            ok = backend::WriteSectorRange(sectors, info->sectorBytes, start, bytes, wanted,
-                                           &sectorMoved);
-        }
-        const ::DWORD error = ::GetLastError();
-        MoveTo(file, start + sectorMoved);
-        ::SetLastError(error);
-        moved = sectorMoved;
+        ok = ThroughSectors(file, *info, bytes, verdict.allowed, moved);
     } else if constexpr (reading) {
-        ok = ::ReadFile(Native(file), bytes, wanted, &moved, nullptr);
-    } else if (lost.begin < lost.end) {
-        // The bytes before the lost part land, the lost part is passed over, the rest lands.
-        ok = ::WriteFile(Native(file), bytes, static_cast<::DWORD>(lost.begin), &moved, nullptr);
-        if (ok && moved == lost.begin) {
-            ::DWORD rest = 0;
-            ok = MoveTo(file, CurrentPosition(file) + (lost.end - lost.begin)) &&
-                 ::WriteFile(Native(file), bytes + lost.end,
-                             wanted - static_cast<::DWORD>(lost.end), &rest, nullptr);
-            moved = static_cast<::DWORD>(lost.end) + rest;
-        }
+        ok = ::ReadFile(Native(file), bytes, verdict.allowed, &moved, nullptr);
     } else {
-        ok = ::WriteFile(Native(file), bytes, wanted, &moved, nullptr);
+        ok = WriteWithLoss(file, bytes, verdict, moved);
     }
     if (done != nullptr) {
         *done = moved;
@@ -213,8 +213,8 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
     if (!ok) {
         return FALSE;
     }
-    if (wanted < count && cutError != ERROR_SUCCESS) {
-        return Fail(cutError);
+    if (verdict.allowed < count && verdict.error != ERROR_SUCCESS) {
+        return Fail(verdict.error);
     }
     return TRUE;
 }
@@ -282,10 +282,10 @@ BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newFilePoi
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
-    if (faults::PlanInstalled()) {
-        const auto info = windows_backend::FindHandle(file);
-        if (info && faults::FlushFails(info->path)) {
-            return Fail(ERROR_IO_DEVICE);
+    if (const auto info = windows_backend::FindHandle(file)) {
+        if (const DWORD error = backend::HookedFlushError(windows_backend::Hooked(*info));
+            error != ERROR_SUCCESS) {
+            return Fail(error);
         }
     }
     return ::FlushFileBuffers(Native(file));

@@ -49,6 +49,17 @@ std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle) {
     return entry;
 }
 
+layer::HookedHandle Hooked(const HandleInfo& info) {
+    switch (info.kind) {
+        case HandleInfo::Kind::Disk:
+            return {info.path, info.disk.node};
+        case HandleInfo::Kind::Volume:
+            return {info.path, info.volume.node};
+        default:
+            return {info.path, info.path};
+    }
+}
+
 bool VolumeLocked(const std::string& node) {
     HandleTable& table = Table();
     std::lock_guard lock(table.mutex);

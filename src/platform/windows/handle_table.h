@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/device_map.h"
+#include "platform/test_hooks.h"
 #include "platform/winapi.h"
 
 namespace win::windows_backend {
@@ -40,6 +41,9 @@ std::shared_ptr<const HandleInfo> FindHandle(HANDLE handle);
 std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle);
 // Puts a changed entry in the place of an open handle's.
 void ReplaceHandle(HANDLE handle, HandleInfo info);
+// The handle as the test hooks are asked about it (valid while `info` lives): the node it
+// opened is the map's for a disk or volume, the path itself for a file.
+layer::HookedHandle Hooked(const HandleInfo& info);
 // Whether an open handle locks the stand-in volume on `node` (see HandleInfo::locksVolume).
 bool VolumeLocked(const std::string& node);
 

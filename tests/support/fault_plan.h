@@ -1,16 +1,18 @@
-// Faults the layer injects into reads, writes and flushes, for tests of how the engine copes
-// with damaged sources and failing targets. With no plan installed nothing is injected.
+// Faults the layer suffers in reads, writes and flushes, for tests of how the engine copes with
+// damaged sources and failing targets: test hooks of the layer (platform/test_hooks.h) that
+// follow a plan. ScopedFaultPlan (scoped_fault_plan.h) puts a plan in place for a scope.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "platform/winapi.h"
 
-namespace win {
+namespace varnel {
 
 struct FaultPlan {
     // A byte range [begin, end) of the object opened from `path` (the text given to
@@ -22,7 +24,7 @@ struct FaultPlan {
         std::int64_t begin = 0;
         std::int64_t end = 0;
         bool shortRead = false;
-        DWORD error = ERROR_IO_DEVICE;
+        win::DWORD error = win::ERROR_IO_DEVICE;
         // How many reads meeting the range fail before it reads well (a flaky sector); 0 for
         // every read.
         int failures = 0;
@@ -33,7 +35,7 @@ struct FaultPlan {
         std::string path;
         std::int64_t offset = 0;
         bool shortWrite = false;
-        DWORD error = ERROR_DISK_FULL;
+        win::DWORD error = win::ERROR_DISK_FULL;
     };
 
     // A medium that loses writes: the bytes [begin, end) of a WriteFile to `path` never land
@@ -55,8 +57,8 @@ struct FaultPlan {
     std::chrono::milliseconds readDelay{0};
 };
 
-// Installs a plan for the handles opened from now on and the ones already open;
-// std::nullopt removes it.
-void SetFaultPlan(std::optional<FaultPlan> plan);
+// The hooks that make the layer suffer `plan`, for the handles open already and the ones opened
+// later.
+std::shared_ptr<layer::TestHooks> FaultPlanHooks(FaultPlan plan);
 
-}  // namespace win
+}  // namespace varnel
