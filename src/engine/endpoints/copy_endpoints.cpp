@@ -53,7 +53,12 @@ TFileStream OpenCopyTarget(const Endpoint& target) {
         case EndpointKind::Pipe:
             return TFileStream(target.openPath, fmOpenWriteShared);
         default: {
-            TFileStream stream = OpenDirectWhereDevice(target, fmOpenReadWriteShared);
+            // An image file is the copy's alone while it writes it: a second job into it is
+            // refused, not mixed in.
+            const bool file =
+                target.kind == EndpointKind::ImageFile || target.kind == EndpointKind::NewImageFile;
+            TFileStream stream = OpenDirectWhereDevice(
+                target, file ? fmOpenReadWriteDenyWrite : fmOpenReadWriteShared);
             CheckResolved(stream, target);
             // Only now, after the user's Yes, is a disk or volume claimed for this program.
             stream.ClaimDevice();

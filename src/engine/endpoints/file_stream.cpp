@@ -67,8 +67,11 @@ TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode, DWORD 
     if (write) {
         access |= GENERIC_WRITE;
     }
-    handle_.Reset(CreateFileA(fileName.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | extraFlags, 0));
+    const DWORD share = (mode & 0x00F0) == (fmOpenReadWriteDenyWrite & 0x00F0)
+                            ? FILE_SHARE_READ
+                            : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    handle_.Reset(CreateFileA(fileName.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | extraFlags, 0));
     if (!handle_.IsOpen()) {
         RaiseOpenError(GetLastError());
     }

@@ -14,6 +14,8 @@ namespace varnel {
 constexpr std::uint16_t fmOpenReadShared = 0x0040;       // read-only, others may read and write
 constexpr std::uint16_t fmOpenReadWriteShared = 0x0042;  // read-write, others may read and write
 constexpr std::uint16_t fmOpenWriteShared = 0x0041;      // write-only, others may read and write
+// read-write, others may read but not write: a second writer is refused while it is open
+constexpr std::uint16_t fmOpenReadWriteDenyWrite = 0x0022;
 constexpr std::uint16_t fmCreate = 0xFFFF;  // a new empty file; an existing one is emptied
 
 class TFileStream final : public ImageStream {

@@ -16,6 +16,7 @@
 #include "platform/linux/error_codes.h"
 #include "platform/linux/file_size_limit.h"
 #include "platform/linux/handle_table.h"
+#include "platform/linux/share_lock.h"
 #include "platform/sector_io.h"
 #include "platform/winapi.h"
 
@@ -404,7 +405,7 @@ BOOL Transfer(HANDLE file, Byte* bytes, DWORD count, DWORD* done) {
 
 }  // namespace
 
-HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*/,
+HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
                    void* /*securityAttributes*/, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
     if (fileName == nullptr || *fileName == '\0') {
@@ -420,6 +421,9 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    // A file is emptied only once its share mode is known to allow it (see share_lock.h).
+    const bool truncate = (flags & O_TRUNC) != 0;
+    flags &= ~O_TRUNC;
     HandleInfo info;
     if (!ResolveOpenPath(fileName, info) || linux_backend::HostPath(info).empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -447,6 +451,18 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
+    }
+    if (S_ISREG(st.st_mode) && (flags & O_ACCMODE) != O_RDONLY) {
+        BOOL shared = linux_backend::TakeShareLock(fd, shareMode);
+        if (shared && truncate && ::ftruncate(fd, 0) != 0) {
+            shared = linux_backend::FailWithHostError(errno);
+        }
+        if (!shared) {
+            const DWORD refused = GetLastError();
+            ::close(fd);
+            SetLastError(refused);
+            return INVALID_HANDLE_VALUE;
+        }
     }
     if ((flags & O_ACCMODE) != O_WRONLY) {
         // Images and disks are read front to back: let the kernel read further ahead.

@@ -34,6 +34,9 @@ std::string OwnText(DWORD errorCode) {
             return "The device cannot write to the specified location.";
         case ERROR_GEN_FAILURE:
             return "A device attached to the system is not functioning.";
+        case ERROR_SHARING_VIOLATION:
+            return "The process cannot access the file because it is being used by another "
+                   "process.";
         default:
             return {};
     }
