@@ -28,7 +28,7 @@ ImageCommand Usage(std::string error) {
     return command;
 }
 
-enum class ValueOption { None, SectorSize, Offset, Retries, Map };
+enum class ValueOption { None, SectorSize, Offset, Retries, Map, Report };
 
 // The option with a value that `arg` names ("-s", "--sector-size", "--sector-size=520", ...),
 // and the value when it comes in the same argument.
@@ -46,9 +46,11 @@ NamedValueOption ValueOptionOf(const std::string& arg) {
     const Spelling spellings[] = {{ValueOption::SectorSize, "-s", "--sector-size"},
                                   {ValueOption::Offset, "-o", "--offset"},
                                   {ValueOption::Retries, "-r", "--retries"},
-                                  {ValueOption::Map, "-m", "--map"}};
+                                  {ValueOption::Map, "-m", "--map"},
+                                  {ValueOption::Report, "", "--report"}};
     for (const Spelling& spelling : spellings) {
-        if (arg == spelling.shortName || arg == spelling.longName) {
+        if ((*spelling.shortName != '\0' && arg == spelling.shortName) ||
+            arg == spelling.longName) {
             return {spelling.option, std::nullopt};
         }
         const std::string prefix = spelling.longName + "=";
@@ -158,6 +160,11 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
                                         value.c_str(), kMostReadAttempts));
                 }
                 command.readAttempts = *attempts;
+            } else if (named.option == ValueOption::Report) {
+                if (value.empty()) {
+                    return Usage("The report needs a file name.");
+                }
+                command.reportPath = value;
             } else {
                 if (value.empty()) {
                     return Usage("The map needs a file name.");
@@ -189,7 +196,7 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
 std::string ImageCommandUsage() {
     return "Usage: varnel-image [-s|--sector-size N] [-o|--offset START] [-r|--retries N]\n"
            "                    [-m|--map FILE] [--no-sparse] [--verify] [--hash] [-f|--force]\n"
-           "                    [-q|--quiet]\n"
+           "                    [-q|--quiet] [--report FILE]\n"
            "                    SOURCE TARGET\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"
@@ -209,6 +216,9 @@ std::string ImageCommandUsage() {
            "      --verify       read TARGET back past the system's cache and compare it with\n"
            "                     what was written\n"
            "      --hash         print the SHA-256 of the image written, as sha256sum does\n"
+           "      --report FILE  write a report of the job to FILE at its end (complete,\n"
+           "                     stopped or failed): endpoints, times, bytes, unreadable\n"
+           "                     sectors, verify, SHA-256\n"
            "  -f, --force        overwrite a disk or volume TARGET\n"
            "  -q, --quiet        no progress line\n"
            "      --list         the disks and volumes that can be named as SOURCE or TARGET\n"

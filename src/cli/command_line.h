@@ -22,6 +22,7 @@ struct ImageCommand {
     bool sparse = true;             // a new file target gets holes where the image holds zeros
     bool verify = false;            // read the target back after the copy and compare
     bool hash = false;              // print the image's SHA-256
+    std::string reportPath;         // where the job's report goes; empty for none
 };
 
 // Reads the arguments (without the program name). Never raises: bad arguments come back as

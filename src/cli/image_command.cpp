@@ -55,6 +55,7 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.SparseFile = command.sparse;
     inputs.Verify = command.verify;
     inputs.Hash = command.hash;
+    inputs.ReportPath = command.reportPath;
     return inputs;
 }
 
@@ -100,6 +101,9 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     if (outcome.kind != JobOutcome::Kind::Copied) {
         return kExitFailed;  // declined (the refusal is printed), or nothing was copied
     }
+    if (!outcome.reportError.empty()) {
+        err << outcome.reportError << '\n';
+    }
     if (outcome.copy.stopped) {
         return ReportStop(outcome.copy, inputs, err);
     }
@@ -111,7 +115,7 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
         // As sha256sum prints it, so that `sha256sum -c` checks the image file later.
         results << outcome.copy.sha256 << "  " << command.target << '\n';
     }
-    return kExitComplete;
+    return outcome.reportError.empty() ? kExitComplete : kExitFailed;
 }
 
 int UsageError(const std::string& error, std::ostream& err) {

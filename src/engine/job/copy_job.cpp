@@ -77,13 +77,17 @@ void ReadBack(WindowServices& window, WindowPassHost& host, const CopyPlan& plan
     }
 }
 
-// The copy on a host the caller made for it.
-CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan) {
+// The copy on a host the caller made for it, on the caller's map.
+CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
+                     RescueMap& map) {
     TFileStream source = OpenCopySource(plan.source);
     TFileStream target = OpenCopyTarget(plan.target);
     Records records(plan);
-    RescueMap map = plan.startingMap;
-    CopyResult result = CopyImage(host, plan, source, target, map, records.Recorder());
+    CopyResult result;
+    {
+        const ShownMap shown(host, map, plan.layout);
+        result = CopyImage(host, plan, source, target, map, records.Recorder());
+    }
     if (result.stopped) {
         return result;
     }
@@ -102,8 +106,13 @@ CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPla
 }  // namespace
 
 CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan) {
+    RescueMap map = plan.startingMap;
+    return RunPlannedCopy(window, plan, map);
+}
+
+CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan, RescueMap& map) {
     WindowPassHost host(window, plan.layout.sourceSize);
-    return RunOnHost(window, host, plan);
+    return RunOnHost(window, host, plan, map);
 }
 
 CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
@@ -116,7 +125,8 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
     CopyPlan plan = PlanCopy(ResolveSource(sourcePath), ResolveTarget(targetPath, {}), sourceSize,
                              sectorSize, startOffset, options, resuming);
     CheckPlan(plan);
-    return RunOnHost(window, host, plan);
+    RescueMap map = plan.startingMap;
+    return RunOnHost(window, host, plan, map);
 }
 
 }  // namespace varnel

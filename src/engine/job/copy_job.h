@@ -19,6 +19,10 @@ class WindowServices;
 // stands, and the result says so (verifyStopped, hashStopped). Raises EVerifyError for an image
 // that does not read back as written.
 CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan);
+// The same on the caller's map, which starts as the plan's starting map and ends saying what the
+// copy did, also when it fails; the window is shown it at every step (see
+// WindowServices::ShowCopyMap).
+CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan, RescueMap& map);
 
 // One copy of `sourceSize` bytes of the source, from `startOffset` in sectors of `sectorSize`
 // bytes, into the target from its byte 0; the target must exist. The endpoints are resolved

@@ -6,7 +6,9 @@
 #include "engine/job/copy_job.h"
 #include "engine/job/device_question.h"
 #include "engine/job/job_plan.h"
+#include "engine/job/job_report.h"
 #include "engine/job/window_services.h"
+#include "engine/verify/read_back.h"
 #include "engine/verify/verify_text.h"
 #include "platform/device_facts.h"
 
@@ -60,14 +62,49 @@ void UnmountTarget(CopyPlan& plan) {
                     layout.sectorSize, layout.startOffset, plan.options, plan.resuming);
 }
 
+// The job from its plan on: the checks, the question before a device is overwritten, the copy.
+// `map` follows the copy. False when the user declined.
+bool RunPlan(WindowServices& window, CopyPlan& plan, RescueMap& map, JobOutcome& outcome) {
+    CheckPlan(plan);
+    map = plan.startingMap;
+    const Endpoint& target = plan.target;
+    if (target.IsDevice() || target.kind == EndpointKind::CharacterDevice) {
+        if (!AskToOverwrite(window, target)) {
+            return false;
+        }
+        if (target.facts && !target.facts->mounts.empty()) {
+            UnmountTarget(plan);
+            CheckPlan(plan);
+            map = plan.startingMap;
+        }
+    }
+    outcome.copy = RunPlannedCopy(window, plan, map);
+    return true;
+}
+
+// Writes the job's report when the inputs ask for one: the reason when it could not be
+// written, otherwise nothing.
+std::string WriteReport(const JobInputs& inputs, const JobReport& report) {
+    if (inputs.ReportPath.empty()) {
+        return "";
+    }
+    try {
+        WriteTextFile(inputs.ReportPath, JobReportText(report));
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "";
+}
+
 }  // namespace
 
 JobOutcome RunImagingJob(WindowServices& window) {
     JobOutcome outcome;
+    outcome.started = std::chrono::system_clock::now();
     ControlsLock lock(window);
     const JobInputs inputs = window.ReadJobInputs();
-    CheckEndpoints(window, inputs.SourceFieldText, inputs.TargetFieldText);
-    if (inputs.SourcePath.empty() || inputs.TargetPath.empty()) {
+    if (!CheckEndpoints(window, inputs.SourceFieldText, inputs.TargetFieldText) ||
+        inputs.SourcePath.empty() || inputs.TargetPath.empty()) {
         return outcome;
     }
     std::optional<CopyPlan> plan = PlanJob(inputs);
@@ -76,20 +113,24 @@ JobOutcome RunImagingJob(WindowServices& window) {
         window.ShowCompletion(CompletionMessage(outcome.copy));
         return outcome;
     }
-    CheckPlan(*plan);
-    const Endpoint& target = plan->target;
-    if (target.IsDevice() || target.kind == EndpointKind::CharacterDevice) {
-        if (!AskToOverwrite(window, target)) {
+    RescueMap map = plan->startingMap;
+    try {
+        if (!RunPlan(window, *plan, map, outcome)) {
             outcome.kind = JobOutcome::Kind::Declined;
             return outcome;
         }
-        if (target.facts && !target.facts->mounts.empty()) {
-            UnmountTarget(*plan);
-            CheckPlan(*plan);
-        }
+    } catch (const Exception& error) {
+        // The report of a failed job; a report that cannot be written leaves the failure as
+        // what the user sees.
+        WriteReport(inputs, {*plan, map, nullptr, error.Message(),
+                             dynamic_cast<const EVerifyError*>(&error) != nullptr, outcome.started,
+                             std::chrono::system_clock::now()});
+        throw;
     }
-    outcome.copy = RunPlannedCopy(window, *plan);
     outcome.kind = JobOutcome::Kind::Copied;
+    outcome.ended = std::chrono::system_clock::now();
+    outcome.reportError =
+        WriteReport(inputs, {*plan, map, &outcome.copy, "", false, outcome.started, outcome.ended});
     // A stopped copy is not complete: the front end says where it stopped.
     if (!outcome.copy.stopped) {
         window.ShowCompletion(CompletionMessage(outcome.copy));
@@ -105,11 +146,13 @@ void RequestPause(WindowServices& window) {
     window.PauseRequested() = true;
 }
 
-void CheckEndpoints(WindowServices& window, const std::string& sourceField,
+bool CheckEndpoints(WindowServices& window, const std::string& sourceField,
                     const std::string& targetField) {
     if (sourceField.empty() || targetField.empty()) {
         window.ShowMessage("数据源或者数据目标没有填写!");
+        return false;
     }
+    return true;
 }
 
 namespace {
