@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui/qt/disk_map_window.h"
 #include "ui/qt/focus_keeper.h"
 #include "ui/qt/gauge_widget.h"
 #include "ui/qt/message_boxes.h"
@@ -143,6 +144,7 @@ void TForm1::CreateComponents() {
     pops->setObjectName(QStringLiteral("pops"));
     popd = new QMenu(this);
     popd->setObjectName(QStringLiteral("popd"));
+    DiskMapForm = new DiskMapWindow(this);
     WireControls();
 }
 
@@ -224,6 +226,8 @@ void TForm1::WireControls() {
                         fieldMenu.menu->popup(fieldMenu.field->mapToGlobal(at));
                     }
                 });
+        connect(field, &QLineEdit::textChanged, this,
+                [this, id = fieldMenu.id] { FieldTextChanged(id); });
     }
     for (const ControlSpec& spec : FormControls()) {
         if (spec.kind != ControlKind::PushButton) {
@@ -268,6 +272,8 @@ void TForm1::CreateMenus() {
     const auto action = [this](MenuItemId id) { return menuItems_[IndexOf(id)]; };
     File1 = action(MenuItemId::File1)->menu();
     Verify1 = action(MenuItemId::Verify1);
+    Hash1 = action(MenuItemId::Hash1);
+    DiskMap1 = action(MenuItemId::DiskMap1);
     Close1 = action(MenuItemId::Close1);
     Help1 = action(MenuItemId::Help1)->menu();
     Manual1 = action(MenuItemId::Manual1);
@@ -499,6 +505,14 @@ void TForm1::KeepingFocus(const std::function<void()>& work) {
 void TForm1::EndProgram() {
     close();
     QCoreApplication::quit();
+}
+
+void TForm1::DrawDiskMap(const DiskMapView& view) {
+    DiskMapForm->SetView(view);
+}
+
+void TForm1::OpenDiskMap() {
+    DiskMapForm->Open(*this);
 }
 
 void TForm1::OpenWebPage(const std::string& url) {
