@@ -261,6 +261,24 @@ TEST(ReportTest, GoesWhereTheOptionSays) {
     }
 }
 
+// A report named as the source or the target is refused before the copy: it would destroy it.
+TEST(ReportTest, IsNeitherTheSourceNorTheTarget) {
+    const TempDir folder;
+    const std::string source = Pattern(600 * 512);
+    const std::string in = folder.WriteFile("in.img", source);
+    const std::string out = folder.File("out.img");
+    for (const std::string& report : {in, out}) {
+        SCOPED_TRACE(report);
+        const auto run = RunImage({"-q", "--report", report, in, out});
+        EXPECT_EQ(run.status, kExitFailed);
+        EXPECT_EQ(run.err, "The report \"" + report + "\" is the " +
+                               (report == in ? "source" : "target") +
+                               "; give the report a name of its own.\n");
+        EXPECT_EQ(ReadWholeFile(in), source);
+        EXPECT_EQ(ReadWholeFile(out), "");
+    }
+}
+
 TEST(MissingSourceTest, CreatesNoTarget) {
     const TempDir folder;
     const auto run = RunImage({folder.File("none.img"), folder.File("out.img")});

@@ -7,9 +7,9 @@
 
 #include "discovery/endpoint_menu.h"
 #include "discovery_fixture.h"
-#include "support/device_folders.h"
 #include "support/scoped_device_map.h"
 #ifndef _WIN32
+#include "support/device_folders.h"
 #include "support/scoped_no_file_override.h"
 #include "support/scoped_no_rights.h"
 #endif
@@ -102,6 +102,7 @@ TEST_F(EndpointMenuTest, OneSeparatorWithoutVolumes) {
     EXPECT_EQ(BuildEndpointMenu(MenuSide::Target, kDriveStem, kDevicePrefix).size(), 2u);
 }
 
+#ifndef _WIN32  // the system's facts of a device are Linux's
 // The disk's identity as the system tells it: its name, its size with one decimal, its model.
 TEST(EndpointMenuIdentity, NamesTheDiskAsTheSystemDoes) {
     DeviceFolders folders;
@@ -114,6 +115,7 @@ TEST(EndpointMenuIdentity, NamesTheDiskAsTheSystemDoes) {
     EXPECT_EQ(entries[2].identity, identity);
     EXPECT_EQ(entries[2].caption, "HD0, Fixed Drive, [14GB] (" + identity + ")");
 }
+#endif
 
 #ifndef _WIN32  // Wine keeps no file rights that a test could take away
 // Disks this user may not open leave one entry that says so, after the disks that opened; a

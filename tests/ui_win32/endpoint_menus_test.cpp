@@ -3,9 +3,11 @@
 // fields refusing typed characters.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
+// With the layer's device map and temporary folders, before the system's header.
 #include "test_window.h"
 
 #include "box_answerer.h"
@@ -92,7 +94,7 @@ TEST(Win32EndpointMenus, RightPressBuildsEachMenu) {
         EXPECT_EQ(varnel::CaptionsOf(m.menu).at(0), m.first);
         const std::string disk = varnel::CaptionsOf(m.menu).at(4);
         EXPECT_EQ(disk.rfind("HD0, ", 0), 0u) << disk;
-        EXPECT_TRUE(disk.ends_with(", [0GB]")) << disk;
+        EXPECT_TRUE(disk.ends_with(", [0GB] (1.0 MB)")) << disk;
         // A rebuild replaces the items.
         RightPress(m.field);
         EXPECT_EQ(GetMenuItemCount(m.menu), 6);
@@ -111,13 +113,14 @@ TEST(Win32EndpointMenus, ItemsStoreWhatTheyChoose) {
     const Case cases[] = {
         {MenuSide::Source, "Openimage", "D:\\img\\a.img", "D:\\img\\a.img", "D:\\img\\a.img"},
         {MenuSide::Source, "C", std::nullopt, "\\\\.\\C:", "C:"},
+        // The field names the disk as its item does: by its size here, where a file stands in.
         {MenuSide::Source, "PhysicalDrive1", std::nullopt, "\\\\.\\PhysicalDrive1",
-         "PhysicalDrive1"},
+         "PhysicalDrive1 (4.0 MB)"},
         // A name typed without extension is stored as typed.
         {MenuSide::Target, "Saveimage", "D:\\img\\b", "D:\\img\\b", "D:\\img\\b"},
         {MenuSide::Target, "Cx", std::nullopt, "\\\\.\\C:", "C:"},
         {MenuSide::Target, "PhysicalDrive0x", std::nullopt, "\\\\.\\PhysicalDrive0",
-         "PhysicalDrive0"},
+         "PhysicalDrive0 (1.0 MB)"},
     };
     TestDevices devices;
     for (const Case& c : cases) {
@@ -140,6 +143,26 @@ TEST(Win32EndpointMenus, ItemsStoreWhatTheyChoose) {
     }
 }
 
+// A disk's item and, once chosen, its field tell it apart from the others by its size with one
+// decimal: a 64 MiB card is not only [0GB], a 16 GB stick shows its 14.3 GB (Windows names its
+// disks by number, and the system's name and model are Linux's).
+TEST(Win32EndpointMenus, CaptionsTellTheDisksApart) {
+    const TempDir dir;
+    const std::string card = dir.WriteFile("card.bin", "");
+    const std::string stick = dir.WriteFile("stick.bin", "");
+    std::filesystem::resize_file(card, 64 << 20);
+    std::filesystem::resize_file(stick, 15376000000);
+    const ScopedDeviceMap map(DisksOnly({card, stick}));
+    TForm1 form;
+    RightPress(form.Edit2);
+    const std::vector<std::string> captions = varnel::CaptionsOf(form.popd);
+    ASSERT_EQ(captions.size(), 4u);
+    EXPECT_EQ(captions[2], "HD0, Fixed Drive, [0GB] (64.0 MB)");
+    EXPECT_EQ(captions[3], "HD1, Fixed Drive, [14GB] (14.3 GB)");
+    ASSERT_TRUE(ChooseItem(form, MenuSide::Target, "PhysicalDrive1x"));
+    EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1 (14.3 GB)");
+}
+
 TEST(Win32EndpointMenus, TargetIsFileFollowsTheLastConfirmedChoice) {
     TestDevices devices;
     TForm1 form;
@@ -155,7 +178,7 @@ TEST(Win32EndpointMenus, TargetIsFileFollowsTheLastConfirmedChoice) {
     answer.reset();
     ASSERT_TRUE(ChooseItem(form, MenuSide::Target, "Saveimage"));
     EXPECT_EQ(form.TargetPath, "\\\\.\\PhysicalDrive1");
-    EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1");
+    EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1 (4.0 MB)");
     EXPECT_FALSE(form.TargetIsFile);
     ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
     EXPECT_TRUE(form.SourcePath.empty());

@@ -113,6 +113,9 @@ JobOutcome RunImagingJob(WindowServices& window) {
         window.ShowCompletion(CompletionMessage(outcome.copy));
         return outcome;
     }
+    if (!inputs.ReportPath.empty()) {
+        CheckReportIsApart(inputs.ReportPath, *plan);
+    }
     RescueMap map = plan->startingMap;
     try {
         if (!RunPlan(window, *plan, map, outcome)) {

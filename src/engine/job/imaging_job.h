@@ -31,7 +31,8 @@ struct JobOutcome {
 // warning, with nothing opened or written. A copy that ran to its end shows the completion
 // text; a stopped one shows nothing, and the front end reports StoppedMessage. With a report
 // path, the report is written once the endpoints are resolved and the job ends in any way (see
-// JobReport). Exceptions leave it after the controls have been unlocked.
+// JobReport); a report path that names the source or the target is refused before anything is
+// written (EWriteError). Exceptions leave it after the controls have been unlocked.
 JobOutcome RunImagingJob(WindowServices& window);
 
 // What Stop and Pause do: set their flag and nothing else.

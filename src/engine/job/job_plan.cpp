@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "engine/job/device_question.h"
+#include "engine/job/file_apart.h"
 #include "engine/job/start_text.h"
 #include "engine/job/window_services.h"
 #include "engine/verify/verify_text.h"
@@ -86,18 +87,11 @@ void CheckMapIsApart(const CopyPlan& plan) {
     if (mapPath.empty() || !MapFileExists(mapPath)) {
         return;
     }
-    std::optional<EndpointIdentity> map;
-    try {
-        map = IdentityOf(TFileStream(mapPath, fmOpenReadShared));
-    } catch (const EFOpenError&) {
-        return;  // reading it says why not
-    }
-    for (const Endpoint* endpoint : {&plan.source, &plan.target}) {
-        if (map && map == endpoint->identity) {
-            throw EMapError(Format("The map \"%s\" is the %s; give the map a name of its own.",
-                                   win::GetFullPathNameA(mapPath).c_str(),
-                                   endpoint == &plan.source ? "source" : "target"));
-        }
+    // One that cannot be opened: reading it says why not.
+    if (const Endpoint* endpoint = EndpointAt(mapPath, plan)) {
+        throw EMapError(Format("The map \"%s\" is the %s; give the map a name of its own.",
+                               win::GetFullPathNameA(mapPath).c_str(),
+                               EndpointWord(*endpoint, plan)));
     }
 }
 

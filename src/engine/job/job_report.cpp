@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "engine/job/device_question.h"
+#include "engine/job/file_apart.h"
 #include "platform/device_facts.h"
 
 namespace varnel {
@@ -171,6 +172,14 @@ std::string JobReportText(const JobReport& report) {
     text += Line("Verify:", VerifyText(report));
     text += Line("SHA-256:", HashText(report));
     return text;
+}
+
+void CheckReportIsApart(const std::string& path, const CopyPlan& plan) {
+    if (const Endpoint* endpoint = EndpointAt(path, plan)) {
+        throw EWriteError(Format("The report \"%s\" is the %s; give the report a name of its own.",
+                                 win::GetFullPathNameA(path).c_str(),
+                                 EndpointWord(*endpoint, plan)));
+    }
 }
 
 std::string HashFileLine(const std::string& sha256, const std::string& imagePath) {

@@ -26,6 +26,10 @@ struct JobReport {
 // The report's text, one fact a line.
 std::string JobReportText(const JobReport& report);
 
+// Raises EWriteError when the report file `path` is the plan's source or target: written at the
+// job's end, it would destroy what the job copies.
+void CheckReportIsApart(const std::string& path, const CopyPlan& plan);
+
 // The line of a hash file for `imagePath` as sha256sum writes it: the 64 hexadecimal digits,
 // two spaces and the image's file name without its folder, so that `sha256sum -c` checks the
 // image from the folder the two lie in.

@@ -167,15 +167,7 @@ void MainForm::RunJob() {
         return;
     }
     completionText_.clear();
-    JobOutcome outcome;
-    try {
-        outcome = RunImagingJob(*this);
-    } catch (...) {
-        // The image changed, or may have: a hash file beside it would describe an earlier one.
-        static_cast<void>(KeepHashFile(inputs, ""));
-        throw;
-    }
-    ShowEnding(outcome, inputs);
+    ShowEnding(RunImagingJob(*this), inputs);
 }
 
 bool MainForm::AskAboutTheMap(const JobInputs& inputs) {
@@ -209,6 +201,9 @@ std::string MainForm::KeepHashFile(const JobInputs& inputs, const std::string& s
         return "";
     }
     const std::string path = inputs.TargetPath + kHashFileEnding;
+    if (win::GetFullPathNameA(path) == win::GetFullPathNameA(inputs.SourcePath)) {
+        return "";  // never over the source
+    }
     try {
         if (sha256.empty()) {
             DeleteBesideImage(path);

@@ -115,8 +115,9 @@ class MainForm : public WindowServices {
     // The box at the end of a copy, after the files beside the image are seen to; it waits
     // for the user even when the end of the program was requested.
     void ShowEnding(const JobOutcome& outcome, const JobInputs& inputs);
-    // The image's hash file: written with the new hash, or removed when there is none, since
-    // it would describe an earlier image. The reason when that failed; empty otherwise.
+    // After a copy, the image's hash file: written with the new hash, or removed when there is
+    // none, since it would describe an earlier image (after a failure it stays, and no longer
+    // checks). The reason when that failed; empty otherwise.
     std::string KeepHashFile(const JobInputs& inputs, const std::string& sha256);
     // Draws the shown copy's map; the first time it shows a bad sector, opens the disk map.
     void DrawCopyMap();
