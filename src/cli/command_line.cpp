@@ -28,7 +28,7 @@ ImageCommand Usage(std::string error) {
     return command;
 }
 
-enum class ValueOption { None, SectorSize, Offset, Retries, Map };
+enum class ValueOption { None, SectorSize, Offset, Retries, Map, Layout };
 
 // The option with a value that `arg` names ("-s", "--sector-size", "--sector-size=520", ...),
 // and the value when it comes in the same argument.
@@ -46,9 +46,11 @@ NamedValueOption ValueOptionOf(const std::string& arg) {
     const Spelling spellings[] = {{ValueOption::SectorSize, "-s", "--sector-size"},
                                   {ValueOption::Offset, "-o", "--offset"},
                                   {ValueOption::Retries, "-r", "--retries"},
-                                  {ValueOption::Map, "-m", "--map"}};
+                                  {ValueOption::Map, "-m", "--map"},
+                                  {ValueOption::Layout, "", "--layout"}};
     for (const Spelling& spelling : spellings) {
-        if (arg == spelling.shortName || arg == spelling.longName) {
+        if ((*spelling.shortName != '\0' && arg == spelling.shortName) ||
+            arg == spelling.longName) {
             return {spelling.option, std::nullopt};
         }
         const std::string prefix = spelling.longName + "=";
@@ -158,6 +160,11 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
                                         value.c_str(), kMostReadAttempts));
                 }
                 command.readAttempts = *attempts;
+            } else if (named.option == ValueOption::Layout) {
+                if (value != "first" && value != "last") {
+                    return Usage(Format("'%s' is not a layout: use first or last.", value.c_str()));
+                }
+                command.dataInSector = value == "last" ? SectorData::Last : SectorData::First;
             } else {
                 if (value.empty()) {
                     return Usage("The map needs a file name.");
@@ -187,9 +194,9 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
 }
 
 std::string ImageCommandUsage() {
-    return "Usage: varnel-image [-s|--sector-size N] [-o|--offset START] [-r|--retries N]\n"
-           "                    [-m|--map FILE] [--no-sparse] [--verify] [--hash] [-f|--force]\n"
-           "                    [-q|--quiet]\n"
+    return "Usage: varnel-image [-s|--sector-size N] [--layout first|last] [-o|--offset START]\n"
+           "                    [-r|--retries N] [-m|--map FILE] [--no-sparse] [--verify]\n"
+           "                    [--hash] [-f|--force] [-q|--quiet]\n"
            "                    SOURCE TARGET\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"
@@ -202,6 +209,8 @@ std::string ImageCommandUsage() {
            "A file TARGET is created anew; a disk, volume or character device TARGET is written\n"
            "only with --force. TARGET - streams the image to stdout (messages go to stderr).\n"
            "START is in bytes: decimal, or hexadecimal after $, x or 0x.\n"
+           "      --layout L     where a sector's 512 bytes of data lie: first (default), or\n"
+           "                     last, after a header\n"
            "  -r, --retries N    read each sector of a bad area up to N times (default 1)\n"
            "  -m, --map FILE     record the copy's progress in FILE; run the same command\n"
            "                     again to go on where it ended\n"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/copy/sector_layout.h"
+
 namespace varnel {
 
 struct ImageCommand {
@@ -15,13 +17,14 @@ struct ImageCommand {
     std::string target;             // TARGET as given
     std::int32_t sectorSize = 512;  // the source sector size: 512, 518, 520 or 522
     std::string startText = "0";    // the start offset as given; checked to be a valid offset
-    int readAttempts = 1;           // reads of each sector of a bad area
-    std::string mapPath;            // the map file of a resumable copy; empty for none
-    bool force = false;             // a disk or volume target may be overwritten
-    bool quiet = false;             // no progress line
-    bool sparse = true;             // a new file target gets holes where the image holds zeros
-    bool verify = false;            // read the target back after the copy and compare
-    bool hash = false;              // print the image's SHA-256
+    SectorData dataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
+    int readAttempts = 1;                         // reads of each sector of a bad area
+    std::string mapPath;  // the map file of a resumable copy; empty for none
+    bool force = false;   // a disk or volume target may be overwritten
+    bool quiet = false;   // no progress line
+    bool sparse = true;   // a new file target gets holes where the image holds zeros
+    bool verify = false;  // read the target back after the copy and compare
+    bool hash = false;    // print the image's SHA-256
 };
 
 // Reads the arguments (without the program name). Never raises: bad arguments come back as

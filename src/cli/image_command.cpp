@@ -50,6 +50,7 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.TargetFieldText = command.target;
     inputs.SectorSize = command.sectorSize;
     inputs.StartText = command.startText;
+    inputs.DataInSector = command.dataInSector;
     inputs.ReadAttempts = command.readAttempts;
     inputs.MapPath = command.mapPath;
     inputs.SparseFile = command.sparse;

@@ -146,7 +146,7 @@ bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
         const SectorReader::Result read = sectorReader_.Read(sector, sector_);
         if (read.outcome == SectorReader::Outcome::Ended) {
             WriteAt(sector * kImageSector, sector_, read.delivered);
-            RaiseSourceEnded(source_, layout_.SourcePosition(sector) + read.delivered,
+            RaiseSourceEnded(source_, layout_.DataPosition(sector) + read.delivered,
                              layout_.sourceSize);
         }
         if (recorder_) {
@@ -234,10 +234,13 @@ void CopyPasses::WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t
         WriteChunk(chunk, first, whole);
         Done(first, whole, SectorState::Copied);
     }
-    const std::int32_t part =
-        std::min(chunk.delivered - static_cast<std::int32_t>(whole) * sectorSize, kImageSector);
+    // The data bytes of the part-sector that did arrive.
+    const std::int32_t part = std::min(
+        chunk.delivered - static_cast<std::int32_t>(whole) * sectorSize - layout_.dataOffset,
+        kImageSector);
     if (whole < count && part > 0) {
-        WriteAt((first + whole) * kImageSector, chunk.bytes + whole * sectorSize, part);
+        WriteAt((first + whole) * kImageSector,
+                chunk.bytes + whole * sectorSize + layout_.dataOffset, part);
     }
     RaiseSourceEnded(source_, layout_.SourcePosition(first) + chunk.delivered, layout_.sourceSize);
 }
@@ -245,7 +248,7 @@ void CopyPasses::WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t
 void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count) {
     std::uint8_t* const bytes = chunk.out;
     if (!chunk.cut) {
-        CutSectors(chunk.bytes, bytes, count, layout_.sectorSize);
+        CutSectors(chunk.bytes, bytes, count, layout_);
     }
     if (recorder_) {
         recorder_(first, bytes, count);

@@ -27,6 +27,8 @@ struct CopyOptions {
     // writes in order; when it writes out of order (bad areas, a resumed copy) the image is read
     // back from the target for it, in the same pass as the verify.
     bool hash = false;
+    // Where each source sector's 512 bytes of data lie.
+    SectorData sectorData = SectorData::First;
 };
 
 struct CopyPlan {

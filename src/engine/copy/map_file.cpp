@@ -112,6 +112,9 @@ std::vector<Header> Headers(const MapIdentity& identity) {
     headers.push_back({"source-size", std::to_string(identity.sourceSize), false});
     headers.push_back({"sector-size", std::to_string(identity.sectorSize), false});
     headers.push_back({"start", std::to_string(identity.startOffset), false});
+    if (identity.dataOffset != 0) {
+        headers.push_back({"data-offset", std::to_string(identity.dataOffset), false});
+    }
     return headers;
 }
 

@@ -13,7 +13,8 @@ MapIdentity MapIdentityOf(const CopyPlan& plan) {
             plan.layout.sourceSize,
             plan.layout.sectorSize,
             plan.layout.startOffset,
-            plan.target.identity};
+            plan.target.identity,
+            plan.layout.dataOffset};
 }
 
 MapKeeper::MapKeeper(const CopyPlan& plan, const RescueMap& map, ImageStream& target)

@@ -55,9 +55,10 @@ void ReadAhead::Run() {
         const std::int32_t got = source_.Read(block.bytes.Data(), block.wanted);
         // A block read whole is cut here, beside the copy's writing. A block read in part is
         // left as it is: the copy reads its sectors again itself.
-        block.cut = got == block.wanted && layout_.sectorSize != kImageSector;
+        block.cut =
+            got == block.wanted && (layout_.sectorSize != kImageSector || layout_.dataOffset != 0);
         if (block.cut) {
-            CutSectors(block.bytes.Data(), block.bytes.Data(), block.count, layout_.sectorSize);
+            CutSectors(block.bytes.Data(), block.bytes.Data(), block.count, layout_);
         }
         lock.lock();
         reading_ = false;

@@ -57,7 +57,7 @@ SectorReader::SectorReader(ImageStream& source, const Endpoint& endpoint,
 SectorReader::~SectorReader() = default;
 
 SectorReader::Result SectorReader::Read(std::int64_t sector, std::uint8_t* out) {
-    const std::int64_t position = layout_.SourcePosition(sector);
+    const std::int64_t position = layout_.DataPosition(sector);
     return direct_ ? ReadDirect(position, out) : ReadBuffered(position, out);
 }
 

@@ -135,7 +135,7 @@ CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
     CopyPlan plan;
     plan.source = std::move(source);
     plan.target = std::move(target);
-    plan.layout = SectorLayout(sourceSize, sectorSize, startOffset);
+    plan.layout = SectorLayout(sourceSize, sectorSize, startOffset, options.sectorData);
     plan.resuming = resuming;
     plan.options = std::move(options);
     plan.options.sparseTarget = SparseTarget(plan, plan.options.sparseTarget);
@@ -159,7 +159,7 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
     return PlanCopy(std::move(source), std::move(target), sourceSize, inputs.SectorSize,
                     startOffset,
                     CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile,
-                                inputs.Verify, inputs.Hash},
+                                inputs.Verify, inputs.Hash, inputs.DataInSector},
                     resuming);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/copy/sector_layout.h"
+
 namespace varnel {
 
 class TGauge;
@@ -18,7 +20,8 @@ struct JobInputs {
     std::string TargetFieldText;  // text of Edit2, only for the empty-field warning
     // The source sector size: 512, 518, 520 or 522, or 0 when none was chosen.
     std::int32_t SectorSize = 512;
-    std::string StartText = "0";  // the start offset in bytes, as typed
+    std::string StartText = "0";                  // the start offset in bytes, as typed
+    SectorData DataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
     // Rescue settings the command line gives; the window keeps the defaults.
     int ReadAttempts = 1;    // reads of each sector of a bad area before it counts as unreadable
     std::string MapPath;     // map file of a resumable copy; empty for none

@@ -165,7 +165,7 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
         Differ(first, count);
         return;
     }
-    CutSectors(written, written, count, sectorSize);
+    CutSectors(written, written, count, range_);
     for (auto run = plan_.map->NextRun(SectorState::Unreadable, first);
          run && run->first < first + count;
          run = plan_.map->NextRun(SectorState::Unreadable, run->first + run->count)) {
