@@ -86,7 +86,7 @@ const std::string& linux_backend::HostPath(const HandleInfo& info) {
 }
 
 layer::HookedHandle linux_backend::Hooked(const HandleInfo& info) {
-    return {info.path, HostPath(info)};
+    return {info.path, HostPath(info), info.access};
 }
 
 namespace {
@@ -417,6 +417,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD /*shareMode*
         return INVALID_HANDLE_VALUE;
     }
     HandleInfo info;
+    info.access = desiredAccess;
     if (!ResolveOpenPath(fileName, info) || linux_backend::HostPath(info).empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
