@@ -1,0 +1,103 @@
+#include "engine/endpoints/compressed/zstd_decoder.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+
+#include "engine/format.h"
+
+namespace varnel {
+
+namespace {
+
+// Frames made with large windows (zstd --long, up to 2 GiB) are accepted where the address
+// space holds them.
+constexpr int kMaxWindowLog = sizeof(void*) == 8 ? 31 : 30;
+
+struct DStreamFree {
+    void operator()(ZSTD_DStream* stream) const { ZSTD_freeDStream(stream); }
+};
+
+std::optional<std::int64_t> SizeOf(const std::optional<ZstdFrameIndex>& index) {
+    if (!index) {
+        return std::nullopt;
+    }
+    return index->empty() ? 0 : index->back().imageOffset + index->back().imageSize;
+}
+
+class ZstdDecoder : public StreamDecoder {
+  public:
+    ZstdDecoder(CompressedSource& source, std::optional<ZstdFrameIndex> index)
+        : StreamDecoder(source, ImageFormat::Zstd, 0, source.Length(), SizeOf(index)),
+          index_(std::move(index)),
+          stream_(ZSTD_createDStream()) {
+        if (!stream_) {
+            throw std::bad_alloc();
+        }
+        ZSTD_DCtx_setParameter(stream_.get(), ZSTD_d_windowLogMax, kMaxWindowLog);
+    }
+
+    void Seek(std::int64_t imageOffset) override {
+        if (!index_ || index_->empty()) {
+            StreamDecoder::Seek(imageOffset);
+            return;
+        }
+        // The last frame that begins at or before the offset.
+        auto frame = std::upper_bound(
+            index_->begin(), index_->end(), imageOffset,
+            [](std::int64_t offset, const ZstdFrame& f) { return offset < f.imageOffset; });
+        if (frame != index_->begin()) {
+            --frame;
+        }
+        input_.Rewind(frame->compressedOffset);
+        Restart();
+        SetPosition(frame->imageOffset);
+        SkipTo(imageOffset);
+    }
+
+  protected:
+    void Restart() override {
+        ZSTD_DCtx_reset(stream_.get(), ZSTD_reset_session_only);
+        frameDone_ = true;
+    }
+
+    std::size_t DecodeSome(std::uint8_t* out, std::size_t count) override {
+        for (;;) {
+            const bool more = input_.Refill();
+            if (!more && frameDone_) {
+                return 0;
+            }
+            ZSTD_inBuffer in{input_.Data(), input_.Available(), 0};
+            ZSTD_outBuffer output{out, count, 0};
+            const std::size_t result = ZSTD_decompressStream(stream_.get(), &output, &in);
+            if (ZSTD_isError(result)) {
+                Fail(Format("The zstd data is damaged: %s.", ZSTD_getErrorName(result)));
+            }
+            input_.Consume(in.pos);
+            frameDone_ = result == 0;
+            if (output.pos > 0) {
+                return output.pos;
+            }
+            if (!more) {  // nothing left to flush, and the frame is not done
+                Fail("The file ends in the middle of its compressed data.");
+            }
+        }
+    }
+
+  private:
+    std::optional<ZstdFrameIndex> index_;
+    std::unique_ptr<ZSTD_DStream, DStreamFree> stream_;
+    bool frameDone_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageDecoder> OpenZstdDecoder(CompressedSource& source) {
+    auto index = ReadZstdSeekTable(source);
+    if (!index) {
+        index = ScanZstdFrames(source);
+    }
+    return std::make_unique<ZstdDecoder>(source, std::move(index));
+}
+
+}  // namespace varnel

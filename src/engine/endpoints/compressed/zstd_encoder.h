@@ -1,0 +1,63 @@
+// Writing a seekable .zst: a sequence of independent zstd frames, each holding `frameSize`
+// image bytes (the last one fewer) with its content size and content checksum, followed by
+// the seek table. Frames are compressed on worker threads and written in order.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/endpoints/compressed/byte_stream.h"
+#include "engine/endpoints/compressed/image_encoder.h"
+#include "engine/endpoints/compressed/zstd_frames.h"
+
+namespace varnel {
+
+struct ZstdEncoderOptions {
+    int level = 3;
+    std::size_t frameSize = 16 << 20;
+    unsigned threads = 0;  // 0: one per processor
+};
+
+class ZstdEncoder : public ImageEncoder {
+  public:
+    // Writes after the sink's end. `written` lists the frames already in the sink (a resumed
+    // file, see FindZstdResumePoint); the seek table lists them too.
+    ZstdEncoder(CompressedSink& sink, const ZstdEncoderOptions& options,
+                ZstdFrameIndex written = {});
+    ~ZstdEncoder() override;
+    ZstdEncoder(const ZstdEncoder&) = delete;
+    ZstdEncoder& operator=(const ZstdEncoder&) = delete;
+
+    void Write(const void* data, std::size_t count) override;
+    void Finish() override;
+    std::int64_t CompleteImageBytes() const override;
+
+  private:
+    struct Job;
+    void Submit();
+    void WriteDone(bool wait);
+    void Work();
+    std::vector<std::uint8_t> TakeBuffer(std::vector<std::vector<std::uint8_t>>& pool);
+
+    CompressedSink& sink_;
+    ZstdEncoderOptions options_;
+    ZstdFrameIndex written_;
+    std::int64_t compressedEnd_;
+    std::vector<std::uint8_t> current_;
+
+    std::mutex mutex_;
+    std::condition_variable workReady_;
+    std::condition_variable jobDone_;
+    std::deque<std::shared_ptr<Job>> inOrder_;  // submitted, not yet written; in image order
+    std::deque<std::shared_ptr<Job>> queue_;    // waiting for a worker
+    std::vector<std::vector<std::uint8_t>> freeInputs_, freeOutputs_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace varnel
