@@ -75,11 +75,8 @@ ImageFormat DetectImageFormat(CompressedSource& source) {
     if (!ReadExactly(source, 0, head.data(), available)) {
         ThrowDecodeError(source.Name(), 0, "The file ends before its first bytes.");
     }
-    if (StartsWith(head, available, "conectix", 8)) {
-        ThrowDecodeError(source.Name(), 0,
-                         "The file is a dynamic or differencing virtual hard disk; only fixed "
-                         "ones can be read as an image.");
-    }
+    // A fixed disk ends in its footer; a dynamic or differencing one also begins with a copy.
+    const bool footerFirst = StartsWith(head, available, "conectix", 8);
     const ImageFormat format = FormatOfHead(head, available);
     if (format != ImageFormat::Raw || length < std::int64_t(kVhdFooterSize)) {
         return format;
@@ -90,15 +87,15 @@ ImageFormat DetectImageFormat(CompressedSource& source) {
                          "The file ends before its last sector.");
     }
     const auto parsed = ParseVhdFooter(footer.data());
-    if (!parsed) {
-        return ImageFormat::Raw;
+    if (parsed && parsed->diskType == kVhdFixedDiskType) {
+        return ImageFormat::Vhd;
     }
-    if (parsed->diskType != kVhdFixedDiskType) {
-        ThrowDecodeError(source.Name(), length - kVhdFooterSize,
-                         "The file is a virtual hard disk of a type other than fixed, which "
-                         "cannot be read as an image.");
+    if (parsed || footerFirst) {
+        ThrowDecodeError(source.Name(), footerFirst ? 0 : length - kVhdFooterSize,
+                         "The file is a dynamic or differencing virtual hard disk; only fixed "
+                         "ones can be read as an image.");
     }
-    return ImageFormat::Vhd;
+    return ImageFormat::Raw;
 }
 
 }  // namespace varnel

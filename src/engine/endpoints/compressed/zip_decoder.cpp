@@ -80,20 +80,25 @@ class ZipReader {
                 Directory directory{LoadLittle<std::uint32_t>(end + 16),
                                     LoadLittle<std::uint32_t>(end + 12),
                                     LoadLittle<std::uint16_t>(end + 10)};
-                ReadZip64End(endOffset, directory);
+                if (!ReadZip64End(endOffset, directory) && directory.offset == kSaturated32) {
+                    // Written to a pipe with zip64 forced: a saturated offset and no zip64
+                    // record. The directory lies just before the end record.
+                    directory.offset = endOffset - directory.size;
+                }
                 return directory;
             }
         }
         Fail(length_, "The zip file has no directory at its end.");
     }
 
-    // Takes the sizes from the zip64 end record where a locator stands before the end record.
-    void ReadZip64End(std::int64_t endOffset, Directory& directory) {
+    // Takes the sizes from the zip64 end record where a locator stands before the end record;
+    // false where there is none.
+    bool ReadZip64End(std::int64_t endOffset, Directory& directory) {
         std::uint8_t locator[kZip64LocatorSize];
         if (endOffset < static_cast<std::int64_t>(kZip64LocatorSize) ||
             !ReadExactly(source_, endOffset - kZip64LocatorSize, locator, sizeof locator) ||
             LoadLittle<std::uint32_t>(locator) != kZip64LocatorSignature) {
-            return;
+            return false;
         }
         const auto recordOffset = LoadLittle<std::uint64_t>(locator + 8);
         std::uint8_t record[kZip64EndSize];
@@ -108,6 +113,7 @@ class ZipReader {
         directory.entries = LoadLittle<std::uint64_t>(record + 32);
         directory.size = Clamp(LoadLittle<std::uint64_t>(record + 40));
         directory.offset = Clamp(LoadLittle<std::uint64_t>(record + 48));
+        return true;
     }
 
     static std::int64_t Clamp(std::uint64_t value) {

@@ -70,10 +70,10 @@ class ZstdDecoder : public StreamDecoder {
             ZSTD_inBuffer in{input_.Data(), input_.Available(), 0};
             ZSTD_outBuffer output{out, count, 0};
             const std::size_t result = ZSTD_decompressStream(stream_.get(), &output, &in);
+            input_.Consume(in.pos);
             if (ZSTD_isError(result)) {
                 Fail(Format("The zstd data is damaged: %s.", ZSTD_getErrorName(result)));
             }
-            input_.Consume(in.pos);
             frameDone_ = result == 0;
             if (output.pos > 0) {
                 return output.pos;
