@@ -9,7 +9,12 @@ constexpr std::size_t kPieceSize = 1 << 20;
 }
 
 InputWindow::InputWindow(CompressedSource& source, std::int64_t begin, std::int64_t end)
-    : source_(source), begin_(begin), end_(end), next_(begin), buffer_(kPieceSize) {}
+    : source_(source),
+      begin_(begin),
+      end_(end),
+      next_(begin),
+      buffer_(static_cast<std::size_t>(
+          std::clamp<std::int64_t>(end - begin, 1, static_cast<std::int64_t>(kPieceSize)))) {}
 
 void InputWindow::Rewind(std::int64_t position) {
     next_ = position;
