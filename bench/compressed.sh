@@ -8,13 +8,13 @@
 #     gzip) against gzip -dc > /dev/null.
 # Our programs report their own time; the tools are timed from outside.
 #
-# Usage: bench/compressed.sh [ROUNDS] [FRAME_MIB]    (default 5 and 16; builds the bench preset)
+# Usage: bench/compressed.sh [ROUNDS] [FRAME_MIB]    (default 7 and 4; builds the bench preset)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
 
-rounds=${1:-5}
-frame_mib=${2:-16}
+rounds=${1:-7}
+frame_mib=${2:-4}
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target compressed_speed >/dev/null
@@ -24,14 +24,25 @@ scratch=$(mktemp -d "$PWD/build/bench/compressed.XXXXXX")
 made+=("$scratch")
 tree=$scratch/tree
 mkdir -p "$tree/text" "$tree/bin" "$tree/random"
-cp -r /usr/include "$tree/text/"
-find /usr/bin -type f -size +200k | sort | head -n 200 | xargs -r cp -t "$tree/bin/"
-head -c 110M /dev/urandom >"$tree/random/blob"
+# About 120 MiB of each kind.
+copy_up_to() { # copy_up_to MIB TARGET: the files named on standard input until MIB are copied
+    local limit=$(($1 << 20)) total=0 file size
+    while IFS= read -r file && ((total < limit)); do
+        size=$(stat -c %s "$file")
+        mkdir -p "$2/$(dirname "$file")"
+        cp "$file" "$2/$file"
+        total=$((total + size))
+    done
+}
+find /usr/include -type f -name '*.h' | sort | copy_up_to 120 "$tree/text"
+find /usr/bin /usr/lib -type f -size +100k -name '*.so*' -o -type f -size +100k -perm -u+x |
+    sort | copy_up_to 120 "$tree/bin"
+head -c 120M /dev/urandom >"$tree/random/blob"
 image=$scratch/disk.img
 truncate -s 1G "$image"
 mkfs.ext4 -q -F -d "$tree" "$image"
 rm -rf "$tree"
-echo "image: 1 GiB, $(du -m "$image" | cut -f1) MiB allocated"
+echo "image: 1 GiB, $(du -m "$image" | cut -f1) MiB allocated on this file system"
 
 ours_zst=() tool_zst=() ours_dzst=() tool_dzst=() ours_dtzst=() tool_dtzst=() ours_dgz=() tool_dgz=()
 gzip -c "$image" >"$scratch/tool.gz"

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -61,8 +62,11 @@ class FileSink : public varnel::CompressedSink {
 };
 
 std::vector<char> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -71,12 +75,15 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 int Encode(std::unique_ptr<varnel::ImageEncoder> encoder, const std::vector<char>& image,
            FileSink& sink, std::chrono::steady_clock::time_point start) {
+    const std::clock_t cpuStart = std::clock();
     constexpr std::size_t kChunk = 4 << 20;  // as the copy hands its chunks on
     for (std::size_t at = 0; at < image.size(); at += kChunk) {
         encoder->Write(image.data() + at, std::min(kChunk, image.size() - at));
     }
     encoder->Finish();
     std::printf("%.3f %lld\n", Seconds(start), static_cast<long long>(sink.Length()));
+    std::fprintf(stderr, "processor time %.3f s\n",
+                 static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
     return 0;
 }
 
@@ -95,7 +102,7 @@ int main(int argc, char** argv) {
             return Encode(std::make_unique<varnel::GzipEncoder>(sink, arg(3, 6)), image, sink,
                           start);
         }
-        const varnel::ZstdEncoderOptions options{arg(3, 3), std::size_t(arg(4, 16)) << 20,
+        const varnel::ZstdEncoderOptions options{arg(3, 3), std::size_t(arg(4, 4)) << 20,
                                                  unsigned(arg(5, 0))};
         return Encode(std::make_unique<varnel::ZstdEncoder>(sink, options), image, sink, start);
     }

@@ -11,16 +11,17 @@
 
 namespace varnel {
 
-namespace {
+void ZstdEncoder::CCtxFree::operator()(ZSTD_CCtx_s* context) const {
+    ZSTD_freeCCtx(context);
+}
 
-struct CCtxFree {
-    void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
-};
-using CCtxPtr = std::unique_ptr<ZSTD_CCtx, CCtxFree>;
+namespace {
 
 constexpr std::size_t kMaxFrameSize = 1 << 30;
 
-CCtxPtr MakeContext(int level) {
+}  // namespace
+
+ZstdEncoder::CCtxPtr ZstdEncoder::MakeContext(int level) {
     CCtxPtr context(ZSTD_createCCtx());
     if (!context) {
         throw std::bad_alloc();
@@ -30,8 +31,6 @@ CCtxPtr MakeContext(int level) {
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_contentSizeFlag, 1);
     return context;
 }
-
-}  // namespace
 
 // One frame: the image bytes in, the compressed frame out once a worker is done with it.
 struct ZstdEncoder::Job {
@@ -67,6 +66,20 @@ ZstdEncoder::~ZstdEncoder() {
     }
 }
 
+void ZstdEncoder::Compress(Job& job, ZSTD_CCtx* context) {
+    const std::size_t bound = ZSTD_compressBound(job.input.size());
+    if (job.output.size() < bound) {
+        job.output.resize(bound);
+    }
+    const std::size_t result =
+        ZSTD_compress2(context, job.output.data(), bound, job.input.data(), job.input.size());
+    if (ZSTD_isError(result)) {
+        job.error = ZSTD_getErrorName(result);
+    } else {
+        job.outputSize = result;
+    }
+}
+
 void ZstdEncoder::Work() {
     const CCtxPtr context = MakeContext(options_.level);
     std::unique_lock lock(mutex_);
@@ -75,24 +88,18 @@ void ZstdEncoder::Work() {
         if (stopping_) {
             return;
         }
-        const std::shared_ptr<Job> job = queue_.front();
-        queue_.pop_front();
-        lock.unlock();
-        const std::size_t bound = ZSTD_compressBound(job->input.size());
-        if (job->output.size() < bound) {
-            job->output.resize(bound);
-        }
-        const std::size_t result = ZSTD_compress2(context.get(), job->output.data(), bound,
-                                                  job->input.data(), job->input.size());
-        lock.lock();
-        if (ZSTD_isError(result)) {
-            job->error = ZSTD_getErrorName(result);
-        } else {
-            job->outputSize = result;
-        }
-        job->done = true;
-        jobDone_.notify_all();
+        RunQueued(lock, context.get());
     }
+}
+
+void ZstdEncoder::RunQueued(std::unique_lock<std::mutex>& lock, ZSTD_CCtx* context) {
+    const std::shared_ptr<Job> job = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    Compress(*job, context);
+    lock.lock();
+    job->done = true;
+    jobDone_.notify_all();
 }
 
 std::vector<std::uint8_t> ZstdEncoder::TakeBuffer(std::vector<std::vector<std::uint8_t>>& pool) {
@@ -144,9 +151,18 @@ void ZstdEncoder::WriteDone(bool wait) {
             if (inOrder_.empty()) {
                 return;
             }
-            if (wait) {
-                jobDone_.wait(lock, [&] { return inOrder_.front()->done; });
-            } else if (!inOrder_.front()->done) {
+            // While it waits, the writing thread compresses a queued frame itself.
+            while (wait && !inOrder_.front()->done) {
+                if (queue_.empty()) {
+                    jobDone_.wait(lock);
+                } else {
+                    if (!callerContext_) {
+                        callerContext_ = MakeContext(options_.level);
+                    }
+                    RunQueued(lock, callerContext_.get());
+                }
+            }
+            if (!inOrder_.front()->done) {
                 return;
             }
             job = inOrder_.front();

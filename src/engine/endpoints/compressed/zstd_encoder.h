@@ -15,11 +15,15 @@
 #include "engine/endpoints/compressed/image_encoder.h"
 #include "engine/endpoints/compressed/zstd_frames.h"
 
+struct ZSTD_CCtx_s;
+
 namespace varnel {
 
 struct ZstdEncoderOptions {
     int level = 3;
-    std::size_t frameSize = 16 << 20;
+    // 4 MiB: as fast as larger frames or faster (less memory in flight), within 1% of one
+    // long zstd stream in size, and a resume loses at most this much.
+    std::size_t frameSize = 4 << 20;
     unsigned threads = 0;  // 0: one per processor
 };
 
@@ -39,9 +43,19 @@ class ZstdEncoder : public ImageEncoder {
 
   private:
     struct Job;
+    struct CCtxFree {
+        void operator()(ZSTD_CCtx_s* context) const;
+    };
+    using CCtxPtr = std::unique_ptr<ZSTD_CCtx_s, CCtxFree>;
+    static CCtxPtr MakeContext(int level);
+    static void Compress(Job& job, ZSTD_CCtx_s* context);
+
     void Submit();
+    // Writes the frames at the front that are compressed; with `wait`, at least one.
     void WriteDone(bool wait);
     void Work();
+    // Takes the first queued frame and compresses it; the lock is released meanwhile.
+    void RunQueued(std::unique_lock<std::mutex>& lock, ZSTD_CCtx_s* context);
     std::vector<std::uint8_t> TakeBuffer(std::vector<std::vector<std::uint8_t>>& pool);
 
     CompressedSink& sink_;
@@ -57,6 +71,7 @@ class ZstdEncoder : public ImageEncoder {
     std::deque<std::shared_ptr<Job>> queue_;    // waiting for a worker
     std::vector<std::vector<std::uint8_t>> freeInputs_, freeOutputs_;
     bool stopping_ = false;
+    CCtxPtr callerContext_;  // the writing thread's, made when it first helps
     std::vector<std::thread> workers_;
 };
 
