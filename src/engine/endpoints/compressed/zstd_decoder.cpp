@@ -3,20 +3,15 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <thread>
 
+#include "engine/endpoints/compressed/parallel_zstd_decoder.h"
+#include "engine/endpoints/compressed/zstd_frame_decode.h"
 #include "engine/format.h"
 
 namespace varnel {
 
 namespace {
-
-// Frames made with large windows (zstd --long, up to 2 GiB) are accepted where the address
-// space holds them.
-constexpr int kMaxWindowLog = sizeof(void*) == 8 ? 31 : 30;
-
-struct DStreamFree {
-    void operator()(ZSTD_DStream* stream) const { ZSTD_freeDStream(stream); }
-};
 
 std::optional<std::int64_t> SizeOf(const std::optional<ZstdFrameIndex>& index) {
     if (!index) {
@@ -30,12 +25,7 @@ class ZstdDecoder : public StreamDecoder {
     ZstdDecoder(CompressedSource& source, std::optional<ZstdFrameIndex> index)
         : StreamDecoder(source, ImageFormat::Zstd, 0, source.Length(), SizeOf(index)),
           index_(std::move(index)),
-          stream_(ZSTD_createDStream()) {
-        if (!stream_) {
-            throw std::bad_alloc();
-        }
-        ZSTD_DCtx_setParameter(stream_.get(), ZSTD_d_windowLogMax, kMaxWindowLog);
-    }
+          stream_(MakeZstdDContext()) {}
 
     void Seek(std::int64_t imageOffset) override {
         if (!index_ || index_->empty()) {
@@ -86,7 +76,7 @@ class ZstdDecoder : public StreamDecoder {
 
   private:
     std::optional<ZstdFrameIndex> index_;
-    std::unique_ptr<ZSTD_DStream, DStreamFree> stream_;
+    ZstdDContext stream_;
     bool frameDone_ = true;
 };
 
@@ -96,6 +86,12 @@ std::unique_ptr<ImageDecoder> OpenZstdDecoder(CompressedSource& source) {
     auto index = ReadZstdSeekTable(source);
     if (!index) {
         index = ScanZstdFrames(source);
+    }
+    if (index && !index->empty() &&
+        std::all_of(index->begin(), index->end(),
+                    [](const ZstdFrame& frame) { return frame.imageSize <= kZstdMaxFrameSize; })) {
+        return std::make_unique<ParallelZstdDecoder>(source, std::move(*index),
+                                                     std::thread::hardware_concurrency());
     }
     return std::make_unique<ZstdDecoder>(source, std::move(index));
 }

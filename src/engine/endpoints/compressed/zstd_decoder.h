@@ -1,6 +1,7 @@
 // Decoding a zstd file: any sequence of frames, with or without a seek table. With a seek
 // table, or where every frame states its content size, the image's size is known and a seek
-// jumps to the frame that holds the offset.
+// jumps to the frame that holds the offset; where those frames are small enough, they are
+// decoded in parallel (ParallelZstdDecoder).
 #pragma once
 
 #include <memory>

@@ -15,12 +15,6 @@ void ZstdEncoder::CCtxFree::operator()(ZSTD_CCtx_s* context) const {
     ZSTD_freeCCtx(context);
 }
 
-namespace {
-
-constexpr std::size_t kMaxFrameSize = 1 << 30;
-
-}  // namespace
-
 ZstdEncoder::CCtxPtr ZstdEncoder::MakeContext(int level) {
     CCtxPtr context(ZSTD_createCCtx());
     if (!context) {
@@ -44,8 +38,8 @@ struct ZstdEncoder::Job {
 ZstdEncoder::ZstdEncoder(CompressedSink& sink, const ZstdEncoderOptions& options,
                          ZstdFrameIndex written)
     : sink_(sink), options_(options), written_(std::move(written)), compressedEnd_(sink.Length()) {
-    // The seek table keeps each frame's sizes in 32 bits.
-    options_.frameSize = std::clamp<std::size_t>(options_.frameSize, 1, kMaxFrameSize);
+    options_.frameSize =
+        std::clamp<std::size_t>(options_.frameSize, 1, static_cast<std::size_t>(kZstdMaxFrameSize));
     unsigned threads = options_.threads ? options_.threads : std::thread::hardware_concurrency();
     threads = std::max(threads, 1u);
     // Fails here, in the caller's thread, for a level zstd does not take.
