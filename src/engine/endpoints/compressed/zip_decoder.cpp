@@ -26,6 +26,7 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr std::uint16_t kStored = 0, kDeflated = 8;
 constexpr std::uint32_t kSaturated32 = 0xFFFFFFFF;
+constexpr std::int64_t kDirectoryReadLimit = 16 << 20;
 
 struct Directory {
     std::int64_t offset = 0;
@@ -46,7 +47,9 @@ class ZipReader {
             directory.offset > length_ - directory.size) {
             Fail(length_, "The zip file's directory lies outside the file.");
         }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(directory.size));
+        // The first file entry lies near the directory's start: no more of it is read.
+        std::vector<std::uint8_t> bytes(
+            static_cast<std::size_t>(std::min(directory.size, kDirectoryReadLimit)));
         Read(directory.offset, bytes.data(), bytes.size());
         std::size_t at = 0;
         for (std::uint64_t i = 0; i < directory.entries; ++i) {
@@ -75,7 +78,8 @@ class ZipReader {
         for (std::int64_t at = tailSize - static_cast<std::int64_t>(kEndSize); at >= 0; --at) {
             const std::uint8_t* end = tail.data() + at;
             if (LoadLittle<std::uint32_t>(end) == kEndSignature &&
-                at + kEndSize + LoadLittle<std::uint16_t>(end + 20) == std::uint64_t(tailSize)) {
+                at + static_cast<std::int64_t>(kEndSize) + LoadLittle<std::uint16_t>(end + 20) ==
+                    tailSize) {
                 const std::int64_t endOffset = length_ - tailSize + at;
                 Directory directory{LoadLittle<std::uint32_t>(end + 16),
                                     LoadLittle<std::uint32_t>(end + 12),
