@@ -4,14 +4,12 @@
 // offset.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/endpoints/compressed/image_decoder.h"
+#include "engine/endpoints/compressed/ordered_workers.h"
+#include "engine/endpoints/compressed/zstd_frame_decode.h"
 #include "engine/endpoints/compressed/zstd_frames.h"
 
 namespace varnel {
@@ -20,9 +18,6 @@ class ParallelZstdDecoder : public ImageDecoder {
   public:
     // `frames` is not empty and no frame holds more than kZstdMaxFrameSize bytes.
     ParallelZstdDecoder(CompressedSource& source, ZstdFrameIndex frames, unsigned threads);
-    ~ParallelZstdDecoder() override;
-    ParallelZstdDecoder(const ParallelZstdDecoder&) = delete;
-    ParallelZstdDecoder& operator=(const ParallelZstdDecoder&) = delete;
 
     std::optional<std::int64_t> ImageSize() const override { return size_; }
     std::size_t Read(void* buffer, std::size_t count) override;
@@ -34,13 +29,11 @@ class ParallelZstdDecoder : public ImageDecoder {
 
   private:
     struct Job;
-    // Reads the next frames' compressed bytes and queues them, up to the number in flight.
+    // Reads the next frames' compressed bytes and hands them to the workers, up to the number
+    // in flight.
     void Schedule();
-    // The decoded frame at the front, once a worker is done with it.
+    // The decoded frame at the front, once it is decoded; raises its decode error.
     Job& Front();
-    // Waits for the frames in flight and drops them.
-    void Drain();
-    void Work();
 
     CompressedSource& source_;
     ZstdFrameIndex frames_;
@@ -49,15 +42,8 @@ class ParallelZstdDecoder : public ImageDecoder {
     std::int64_t position_ = 0;
     std::size_t nextFrame_ = 0;  // the next frame to schedule
     std::size_t inFlightLimit_;
-
-    std::mutex mutex_;
-    std::condition_variable workReady_;
-    std::condition_variable jobDone_;
-    std::deque<std::shared_ptr<Job>> inOrder_;  // scheduled frames, in image order
-    std::deque<std::shared_ptr<Job>> queue_;    // waiting for a worker
-    std::vector<std::shared_ptr<Job>> spare_;   // consumed jobs whose buffers are reused
-    bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::shared_ptr<Job>> spare_;  // decoded jobs whose buffers are used again
+    OrderedWorkers<Job, ZstdDContext> workers_;
 };
 
 }  // namespace varnel

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/errors.h"
 #include "engine/format.h"
@@ -20,80 +21,51 @@ ZstdEncoder::CCtxPtr ZstdEncoder::MakeContext(int level) {
     if (!context) {
         throw std::bad_alloc();
     }
-    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level);
+    const std::size_t result =
+        ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level);
+    if (ZSTD_isError(result)) {
+        throw EWriteError(Format("Cannot compress the image with zstd at level %d. %s.", level,
+                                 ZSTD_getErrorName(result)));
+    }
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_contentSizeFlag, 1);
     return context;
 }
 
-// One frame: the image bytes in, the compressed frame out once a worker is done with it.
-struct ZstdEncoder::Job {
+// One frame: the image bytes in, the compressed frame out once it has run.
+struct ZstdEncoder::Frame {
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> output;
     std::size_t outputSize = 0;
-    std::string error;  // the compressor's complaint, if any
-    bool done = false;
 };
 
 ZstdEncoder::ZstdEncoder(CompressedSink& sink, const ZstdEncoderOptions& options,
                          ZstdFrameIndex written)
-    : sink_(sink), options_(options), written_(std::move(written)), compressedEnd_(sink.Length()) {
+    : sink_(sink),
+      options_(options),
+      written_(std::move(written)),
+      compressedEnd_(sink.Length()),
+      workers_(
+          options.threads ? options.threads : std::thread::hardware_concurrency(),
+          [level = options.level] { return MakeContext(level); }, Compress) {
     options_.frameSize =
         std::clamp<std::size_t>(options_.frameSize, 1, static_cast<std::size_t>(kZstdMaxFrameSize));
-    unsigned threads = options_.threads ? options_.threads : std::thread::hardware_concurrency();
-    threads = std::max(threads, 1u);
     // Fails here, in the caller's thread, for a level zstd does not take.
     MakeContext(options_.level);
-    for (unsigned i = 0; i < threads; ++i) {
-        workers_.emplace_back([this] { Work(); });
-    }
 }
 
-ZstdEncoder::~ZstdEncoder() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+void ZstdEncoder::Compress(Frame& frame, CCtxPtr& context) {
+    const std::size_t bound = ZSTD_compressBound(frame.input.size());
+    if (frame.output.size() < bound) {
+        frame.output.resize(bound);
     }
-    workReady_.notify_all();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
-}
-
-void ZstdEncoder::Compress(Job& job, ZSTD_CCtx* context) {
-    const std::size_t bound = ZSTD_compressBound(job.input.size());
-    if (job.output.size() < bound) {
-        job.output.resize(bound);
-    }
-    const std::size_t result =
-        ZSTD_compress2(context, job.output.data(), bound, job.input.data(), job.input.size());
+    const std::size_t result = ZSTD_compress2(context.get(), frame.output.data(), bound,
+                                              frame.input.data(), frame.input.size());
     if (ZSTD_isError(result)) {
-        job.error = ZSTD_getErrorName(result);
-    } else {
-        job.outputSize = result;
+        throw EWriteError(
+            Format("Cannot compress the image with zstd. %s.", ZSTD_getErrorName(result)));
     }
-}
-
-void ZstdEncoder::Work() {
-    const CCtxPtr context = MakeContext(options_.level);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        workReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) {
-            return;
-        }
-        RunQueued(lock, context.get());
-    }
-}
-
-void ZstdEncoder::RunQueued(std::unique_lock<std::mutex>& lock, ZSTD_CCtx* context) {
-    const std::shared_ptr<Job> job = queue_.front();
-    queue_.pop_front();
-    lock.unlock();
-    Compress(*job, context);
-    lock.lock();
-    job->done = true;
-    jobDone_.notify_all();
+    frame.outputSize = result;
 }
 
 std::vector<std::uint8_t> ZstdEncoder::TakeBuffer(std::vector<std::vector<std::uint8_t>>& pool) {
@@ -123,57 +95,26 @@ void ZstdEncoder::Write(const void* data, std::size_t count) {
 }
 
 void ZstdEncoder::Submit() {
-    auto job = std::make_shared<Job>();
-    job->input = std::move(current_);
-    job->output = TakeBuffer(freeOutputs_);
+    auto frame = std::make_shared<Frame>();
+    frame->input = std::move(current_);
+    frame->output = TakeBuffer(freeOutputs_);
     current_.clear();
-    {
-        std::lock_guard lock(mutex_);
-        inOrder_.push_back(job);
-        queue_.push_back(job);
-    }
-    workReady_.notify_one();
+    workers_.Submit(std::move(frame));
     // Keeps every worker busy and one frame ready behind each; waits only beyond that.
-    WriteDone(inOrder_.size() > 2 * workers_.size());
+    WriteDone(workers_.InFlight() > 2 * workers_.Threads());
 }
 
 void ZstdEncoder::WriteDone(bool wait) {
-    for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(mutex_);
-            if (inOrder_.empty()) {
-                return;
-            }
-            // While it waits, the writing thread compresses a queued frame itself.
-            while (wait && !inOrder_.front()->done) {
-                if (queue_.empty()) {
-                    jobDone_.wait(lock);
-                } else {
-                    if (!callerContext_) {
-                        callerContext_ = MakeContext(options_.level);
-                    }
-                    RunQueued(lock, callerContext_.get());
-                }
-            }
-            if (!inOrder_.front()->done) {
-                return;
-            }
-            job = inOrder_.front();
-            inOrder_.pop_front();
-        }
+    while (const std::shared_ptr<Frame> frame = workers_.Front(wait)) {
+        workers_.PopFront();
         wait = false;
-        if (!job->error.empty()) {
-            throw EWriteError(
-                Format("Cannot compress the image with zstd. %s.", job->error.c_str()));
-        }
-        sink_.Write(job->output.data(), job->outputSize);
-        written_.push_back({compressedEnd_, static_cast<std::int64_t>(job->outputSize),
-                            CompleteImageBytes(), static_cast<std::int64_t>(job->input.size())});
-        compressedEnd_ += static_cast<std::int64_t>(job->outputSize);
-        job->input.clear();
-        freeInputs_.push_back(std::move(job->input));
-        freeOutputs_.push_back(std::move(job->output));
+        sink_.Write(frame->output.data(), frame->outputSize);
+        written_.push_back({compressedEnd_, static_cast<std::int64_t>(frame->outputSize),
+                            CompleteImageBytes(), static_cast<std::int64_t>(frame->input.size())});
+        compressedEnd_ += static_cast<std::int64_t>(frame->outputSize);
+        frame->input.clear();
+        freeInputs_.push_back(std::move(frame->input));
+        freeOutputs_.push_back(std::move(frame->output));
     }
 }
 
@@ -181,7 +122,7 @@ void ZstdEncoder::Finish() {
     if (!current_.empty()) {
         Submit();
     }
-    while (!inOrder_.empty()) {
+    while (workers_.InFlight() > 0) {
         WriteDone(true);
     }
     const std::vector<std::uint8_t> table = MakeZstdSeekTable(written_);

@@ -3,16 +3,13 @@
 // the seek table. Frames are compressed on worker threads and written in order.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "engine/endpoints/compressed/byte_stream.h"
 #include "engine/endpoints/compressed/image_encoder.h"
+#include "engine/endpoints/compressed/ordered_workers.h"
 #include "engine/endpoints/compressed/zstd_frames.h"
 
 struct ZSTD_CCtx_s;
@@ -30,32 +27,27 @@ struct ZstdEncoderOptions {
 class ZstdEncoder : public ImageEncoder {
   public:
     // Writes after the sink's end. `written` lists the frames already in the sink (a resumed
-    // file, see FindZstdResumePoint); the seek table lists them too.
+    // file, see PrepareZstdResume); the seek table lists them too. Raises EWriteError for a
+    // level zstd does not take.
     ZstdEncoder(CompressedSink& sink, const ZstdEncoderOptions& options,
                 ZstdFrameIndex written = {});
-    ~ZstdEncoder() override;
-    ZstdEncoder(const ZstdEncoder&) = delete;
-    ZstdEncoder& operator=(const ZstdEncoder&) = delete;
 
     void Write(const void* data, std::size_t count) override;
     void Finish() override;
     std::int64_t CompleteImageBytes() const override;
 
   private:
-    struct Job;
+    struct Frame;
     struct CCtxFree {
         void operator()(ZSTD_CCtx_s* context) const;
     };
     using CCtxPtr = std::unique_ptr<ZSTD_CCtx_s, CCtxFree>;
     static CCtxPtr MakeContext(int level);
-    static void Compress(Job& job, ZSTD_CCtx_s* context);
+    static void Compress(Frame& frame, CCtxPtr& context);
 
     void Submit();
     // Writes the frames at the front that are compressed; with `wait`, at least one.
     void WriteDone(bool wait);
-    void Work();
-    // Takes the first queued frame and compresses it; the lock is released meanwhile.
-    void RunQueued(std::unique_lock<std::mutex>& lock, ZSTD_CCtx_s* context);
     std::vector<std::uint8_t> TakeBuffer(std::vector<std::vector<std::uint8_t>>& pool);
 
     CompressedSink& sink_;
@@ -63,16 +55,8 @@ class ZstdEncoder : public ImageEncoder {
     ZstdFrameIndex written_;
     std::int64_t compressedEnd_;
     std::vector<std::uint8_t> current_;
-
-    std::mutex mutex_;
-    std::condition_variable workReady_;
-    std::condition_variable jobDone_;
-    std::deque<std::shared_ptr<Job>> inOrder_;  // submitted, not yet written; in image order
-    std::deque<std::shared_ptr<Job>> queue_;    // waiting for a worker
     std::vector<std::vector<std::uint8_t>> freeInputs_, freeOutputs_;
-    bool stopping_ = false;
-    CCtxPtr callerContext_;  // the writing thread's, made when it first helps
-    std::vector<std::thread> workers_;
+    OrderedWorkers<Frame, CCtxPtr> workers_;
 };
 
 }  // namespace varnel
