@@ -98,11 +98,7 @@ void ParallelZstdDecoder::Seek(std::int64_t imageOffset) {
     for (std::shared_ptr<Job>& job : workers_.Drain()) {
         spare_.push_back(std::move(job));
     }
-    // The last frame that begins at or before the offset.
-    const auto frame = std::upper_bound(
-        frames_.begin(), frames_.end(), imageOffset,
-        [](std::int64_t offset, const ZstdFrame& f) { return offset < f.imageOffset; });
-    nextFrame_ = static_cast<std::size_t>(frame - frames_.begin()) - 1;
+    nextFrame_ = static_cast<std::size_t>(FrameHolding(frames_, imageOffset) - frames_.begin());
     position_ = imageOffset;
 }
 
@@ -110,10 +106,7 @@ std::int64_t ParallelZstdDecoder::CompressedPosition() const {
     if (position_ >= size_) {
         return length_;
     }
-    const auto frame = std::upper_bound(
-        frames_.begin(), frames_.end(), position_,
-        [](std::int64_t offset, const ZstdFrame& f) { return offset < f.imageOffset; });
-    return (frame - 1)->compressedOffset;
+    return FrameHolding(frames_, position_)->compressedOffset;
 }
 
 }  // namespace varnel

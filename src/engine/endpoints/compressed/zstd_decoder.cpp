@@ -32,13 +32,7 @@ class ZstdDecoder : public StreamDecoder {
             StreamDecoder::Seek(imageOffset);
             return;
         }
-        // The last frame that begins at or before the offset.
-        auto frame = std::upper_bound(
-            index_->begin(), index_->end(), imageOffset,
-            [](std::int64_t offset, const ZstdFrame& f) { return offset < f.imageOffset; });
-        if (frame != index_->begin()) {
-            --frame;
-        }
+        const auto frame = FrameHolding(*index_, imageOffset);
         input_.Rewind(frame->compressedOffset);
         Restart();
         SetPosition(frame->imageOffset);

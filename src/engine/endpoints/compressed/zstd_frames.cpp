@@ -111,6 +111,14 @@ ZstdFrameWalk WalkBlocks(CompressedSource& source, std::int64_t offset, std::int
 
 }  // namespace
 
+ZstdFrameIndex::const_iterator FrameHolding(const ZstdFrameIndex& frames,
+                                            std::int64_t imageOffset) {
+    const auto after = std::upper_bound(
+        frames.begin(), frames.end(), imageOffset,
+        [](std::int64_t offset, const ZstdFrame& frame) { return offset < frame.imageOffset; });
+    return after == frames.begin() ? after : after - 1;
+}
+
 std::vector<std::uint8_t> MakeZstdSeekTable(const ZstdFrameIndex& frames) {
     const std::size_t payload = frames.size() * kEntrySize + kFooterSize;
     std::vector<std::uint8_t> table(8 + payload);

@@ -36,6 +36,10 @@ struct ZstdFrame {
 };
 using ZstdFrameIndex = std::vector<ZstdFrame>;
 
+// The last frame that begins at or before the image offset (the first for an empty image);
+// `frames` is not empty.
+ZstdFrameIndex::const_iterator FrameHolding(const ZstdFrameIndex& frames, std::int64_t imageOffset);
+
 // The seek table's skippable frame for these frames (each frame's sizes below 4 GiB).
 std::vector<std::uint8_t> MakeZstdSeekTable(const ZstdFrameIndex& frames);
 
