@@ -52,9 +52,7 @@ class Bzip2Decoder : public StreamDecoder {
                 }
                 Restart();
             }
-            if (!input_.Refill()) {
-                Fail("The file ends in the middle of its compressed data.");
-            }
+            RefillOrFail();
             bz_stream* stream = stream_->get();
             const auto inCount =
                 static_cast<unsigned>(std::min<std::size_t>(input_.Available(), UINT_MAX));

@@ -55,9 +55,7 @@ class InflateDecoder : public StreamDecoder {
             if (streamEnded_ && !StartNextMember()) {
                 return 0;
             }
-            if (!input_.Refill()) {
-                Fail("The file ends in the middle of its compressed data.");
-            }
+            RefillOrFail();
             const auto inCount =
                 static_cast<uInt>(std::min<std::size_t>(input_.Available(), UINT_MAX));
             stream_->next_in = const_cast<Bytef*>(input_.Data());

@@ -58,8 +58,7 @@ void ParallelZstdDecoder::Schedule() {
         job->input.resize(static_cast<std::size_t>(job->frame.compressedSize));
         if (!ReadExactly(source_, job->frame.compressedOffset, job->input.data(),
                          job->input.size())) {
-            ThrowDecodeError(source_.Name(), length_,
-                             "The file ends in the middle of its compressed data.");
+            ThrowDecodeError(source_.Name(), length_, kTruncatedReason);
         }
         workers_.Submit(std::move(job));
     }

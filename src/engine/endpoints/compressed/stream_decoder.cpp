@@ -20,7 +20,7 @@ void StreamDecoder::Fail(const std::string& reason) const {
 
 void StreamDecoder::RefillOrFail() {
     if (!input_.Refill()) {
-        Fail("The file ends in the middle of its compressed data.");
+        Fail(kTruncatedReason);
     }
 }
 

@@ -35,7 +35,7 @@ const char* Reason(lzma_ret result) {
         case LZMA_OPTIONS_ERROR:
             return "The xz data uses options this program does not know.";
         case LZMA_BUF_ERROR:
-            return "The file ends in the middle of its compressed data.";
+            return kTruncatedReason;
         default:
             return "The xz data is damaged.";
     }

@@ -1,4 +1,5 @@
 #include "engine/endpoints/compressed/zstd_decoder.h"
+#include "engine/endpoints/compressed/decode_error.h"
 
 #include <zstd.h>
 
@@ -63,7 +64,7 @@ class ZstdDecoder : public StreamDecoder {
                 return output.pos;
             }
             if (!more) {  // nothing left to flush, and the frame is not done
-                Fail("The file ends in the middle of its compressed data.");
+                Fail(kTruncatedReason);
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "engine/endpoints/compressed/zstd_frame_decode.h"
+#include "engine/endpoints/compressed/decode_error.h"
 
 #include <zstd.h>
 
@@ -46,7 +47,7 @@ std::optional<ZstdFrameError> DecodeZstdFrame(ZSTD_DCtx_s* context, const ZstdFr
             return ZstdFrameError{
                 out.pos == out.size
                     ? "The frame holds more than the size that the file states for it."
-                    : "The file ends in the middle of its compressed data.",
+                    : kTruncatedReason,
                 at};
         }
     }
