@@ -50,7 +50,7 @@ zstd -q -T0 -3 "$image" -o "$scratch/tool.zst"
 for ((round = 0; round < rounds; round++)); do
     ours() {
         rm -f "$scratch/ours.zst"
-        read -r t size < <("$program" encode-zst "$image" "$scratch/ours.zst" 3 "$frame_mib")
+        read -r t size < <("$program" encode-zst "$image" "$scratch/ours.zst" 3 "$frame_mib" 2>/dev/null)
         ours_zst+=("$t")
         ours_size=$size
         ours_dzst+=("$("$program" decode "$scratch/ours.zst")")

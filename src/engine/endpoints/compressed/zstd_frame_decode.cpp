@@ -26,11 +26,18 @@ ZstdDContext MakeZstdDContext() {
 std::optional<ZstdFrameError> DecodeZstdFrame(ZSTD_DCtx_s* context, const ZstdFrame& frame,
                                               const std::vector<std::uint8_t>& input,
                                               std::vector<std::uint8_t>& output) {
-    // The input goes in by slices, so that a failure is placed within one slice: the error
-    // names the slice's end.
+    output.resize(static_cast<std::size_t>(frame.imageSize));
+    // At once, straight into the output: the fast way, for a sound frame.
+    ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
+    const std::size_t decoded =
+        ZSTD_decompressDCtx(context, output.data(), output.size(), input.data(), input.size());
+    if (decoded == output.size()) {
+        return std::nullopt;
+    }
+    // Again by slices of the input, to place the failure within one slice: the error names
+    // the slice's end.
     constexpr std::size_t kSlice = 128 << 10;
     ZSTD_DCtx_reset(context, ZSTD_reset_session_only);
-    output.resize(static_cast<std::size_t>(frame.imageSize));
     ZSTD_inBuffer in{input.data(), 0, 0};
     ZSTD_outBuffer out{output.data(), output.size(), 0};
     std::size_t result = 1;
