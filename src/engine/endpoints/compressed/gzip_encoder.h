@@ -1,9 +1,8 @@
 // Writing a .gz: one gzip member made with zlib, readable by gzip -d.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/endpoints/compressed/byte_stream.h"
@@ -16,8 +15,6 @@ class GzipEncoder : public ImageEncoder {
     // `level` as gzip takes it, 1 to 9 (6 is gzip's own default).
     GzipEncoder(CompressedSink& sink, int level = 6);
     ~GzipEncoder() override;
-    GzipEncoder(const GzipEncoder&) = delete;
-    GzipEncoder& operator=(const GzipEncoder&) = delete;
 
     void Write(const void* data, std::size_t count) override;
     void Finish() override;
@@ -28,8 +25,10 @@ class GzipEncoder : public ImageEncoder {
     // Runs deflate over the input it holds with `flush`, writing every full output buffer.
     void Deflate(int flush);
 
+    struct Stream;  // zlib's deflate stream
+
     CompressedSink& sink_;
-    z_stream stream_{};
+    std::unique_ptr<Stream> stream_;
     std::vector<std::uint8_t> output_;
     std::int64_t total_ = 0;
     bool finished_ = false;
