@@ -1,13 +1,13 @@
 #include "engine/endpoints/compressed/zstd_decoder.h"
-#include "engine/endpoints/compressed/decode_error.h"
 
 #include <zstd.h>
 
 #include <algorithm>
-#include <thread>
 
-#include "engine/endpoints/compressed/parallel_zstd_decoder.h"
+#include "engine/endpoints/compressed/decode_error.h"
+#include "engine/endpoints/compressed/stream_decoder.h"
 #include "engine/endpoints/compressed/zstd_frame_decode.h"
+#include "engine/endpoints/compressed/zstd_frames.h"
 #include "engine/format.h"
 
 namespace varnel {
@@ -81,12 +81,6 @@ std::unique_ptr<ImageDecoder> OpenZstdDecoder(CompressedSource& source) {
     auto index = ReadZstdSeekTable(source);
     if (!index) {
         index = ScanZstdFrames(source);
-    }
-    if (index && !index->empty() &&
-        std::all_of(index->begin(), index->end(),
-                    [](const ZstdFrame& frame) { return frame.imageSize <= kZstdMaxFrameSize; })) {
-        return std::make_unique<ParallelZstdDecoder>(source, std::move(*index),
-                                                     std::thread::hardware_concurrency());
     }
     return std::make_unique<ZstdDecoder>(source, std::move(index));
 }

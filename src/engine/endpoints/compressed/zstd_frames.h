@@ -18,8 +18,7 @@ constexpr std::uint32_t kZstdSeekableFooterMagic = 0x8F92EAB1;
 // Frames made with large windows (zstd --long, up to 2 GiB) are decoded where the address
 // space holds them.
 constexpr int kZstdMaxWindowLog = sizeof(void*) == 8 ? 31 : 30;
-// The most image bytes the encoder puts in one frame; frames up to this size are decoded whole
-// and in parallel, and a resume keeps only frames up to it.
+// The most image bytes the encoder puts in one frame; a resume keeps only frames up to it.
 constexpr std::int64_t kZstdMaxFrameSize = 64 << 20;
 
 // True for the magic of a skippable frame (0x184D2A50 to 0x184D2A5F).
