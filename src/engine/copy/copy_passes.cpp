@@ -32,7 +32,7 @@ bool AllZeros(const std::uint8_t* bytes, std::size_t size) {
 std::string WriteErrorText(const ImageStream& target, std::int64_t offset) {
     return Format("Cannot write file \"%s\" at byte %lld. %s",
                   win::GetFullPathNameA(target.FileName()).c_str(), static_cast<long long>(offset),
-                  SystemErrorText(target.LastError()).c_str());
+                  target.LastErrorText().c_str());
 }
 
 // A write to a stream that failed because its reader went away, or because a stop signal broke
@@ -221,7 +221,7 @@ CopyPasses::Chunk CopyPasses::ReadHere(std::int64_t first, std::int64_t count) {
         return chunk;
     }
     if (!IsMediaError(error)) {
-        RaiseReadError(source_, position, error);
+        RaiseReadError(source_, position);
     }
     chunk.status = Chunk::Status::Bad;
     return chunk;

@@ -22,10 +22,10 @@ bool UsableDeviceSector(std::int32_t size) {
 
 }  // namespace
 
-void RaiseReadError(const ImageStream& source, std::int64_t position, win::DWORD error) {
+void RaiseReadError(const ImageStream& source, std::int64_t position) {
     throw EReadError(Format("Cannot read file \"%s\" at byte %lld. %s",
                             win::GetFullPathNameA(source.FileName()).c_str(),
-                            static_cast<long long>(position), SystemErrorText(error).c_str()));
+                            static_cast<long long>(position), source.LastErrorText().c_str()));
 }
 
 void RaiseSourceEnded(const ImageStream& source, std::int64_t position, std::int64_t size) {
@@ -73,7 +73,7 @@ SectorReader::Result SectorReader::ReadBuffered(std::int64_t position, std::uint
             return {Outcome::Ended, got};
         }
         if (!IsMediaError(error)) {
-            RaiseReadError(source_, position, error);
+            RaiseReadError(source_, position);
         }
     }
     std::memset(out, 0, kOutputSector);
@@ -128,7 +128,7 @@ SectorReader::Result SectorReader::ReadDeviceSector(std::int64_t index) {
             break;
         }
         if (!IsMediaError(error)) {
-            RaiseReadError(*direct_, position, error);
+            RaiseReadError(*direct_, position);
         }
     }
     bufferedIndex_ = index;

@@ -40,18 +40,19 @@ void CheckResolved(TFileStream& stream, const Endpoint& endpoint) {
 
 }  // namespace
 
-TFileStream OpenCopySource(const Endpoint& source) {
+std::unique_ptr<ImageStream> OpenCopySource(const Endpoint& source) {
     TFileStream stream = OpenDirectWhereDevice(source, fmOpenReadShared);
     CheckResolved(stream, source);
-    return stream;
+    return std::make_unique<TFileStream>(std::move(stream));
 }
 
-TFileStream OpenCopyTarget(const Endpoint& target) {
+std::unique_ptr<ImageStream> OpenCopyTarget(const Endpoint& target) {
     switch (target.kind) {
         case EndpointKind::StandardOutput:
-            return TFileStream(GetStdHandle(STD_OUTPUT_HANDLE), kStandardOutputName);
+            return std::make_unique<TFileStream>(GetStdHandle(STD_OUTPUT_HANDLE),
+                                                 kStandardOutputName);
         case EndpointKind::Pipe:
-            return TFileStream(target.openPath, fmOpenWriteShared);
+            return std::make_unique<TFileStream>(target.openPath, fmOpenWriteShared);
         default: {
             // An image file is the copy's alone while it writes it: a second job into it is
             // refused, not mixed in.
@@ -62,7 +63,7 @@ TFileStream OpenCopyTarget(const Endpoint& target) {
             CheckResolved(stream, target);
             // Only now, after the user's Yes, is a disk or volume claimed for this program.
             stream.ClaimDevice();
-            return stream;
+            return std::make_unique<TFileStream>(std::move(stream));
         }
     }
 }
