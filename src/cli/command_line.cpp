@@ -129,6 +129,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             command.verify = true;
         } else if (arg == "--hash") {
             command.hash = true;
+        } else if (arg == "--pass-through") {
+            command.passThrough = true;
         } else {
             NamedValueOption named = ValueOptionOf(arg);
             if (named.option == ValueOption::None) {
@@ -142,12 +144,14 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             }
             const std::string& value = *named.value;
             if (named.option == ValueOption::SectorSize) {
-                const std::optional<std::int32_t> size = SectorSizeOf(value);
+                const std::optional<std::int32_t> size =
+                    value == "auto" ? kSectorSizeAuto : SectorSizeOf(value);
                 if (!size) {
-                    return Usage(Format("'%s' is not a sector size: use %s.", value.c_str(),
-                                        SectorSizeList().c_str()));
+                    return Usage(Format("'%s' is not a sector size: use %s, or auto.",
+                                        value.c_str(), SectorSizeList().c_str()));
                 }
                 command.sectorSize = *size;
+                command.sectorSizeNamed = true;
             } else if (named.option == ValueOption::Offset) {
                 if (const std::optional<std::string> error = StartTextError(value)) {
                     return Usage(*error);
@@ -194,9 +198,10 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
 }
 
 std::string ImageCommandUsage() {
-    return "Usage: varnel-image [-s|--sector-size N] [--layout first|last] [-o|--offset START]\n"
-           "                    [-r|--retries N] [-m|--map FILE] [--no-sparse] [--verify]\n"
-           "                    [--hash] [-f|--force] [-q|--quiet]\n"
+    return "Usage: varnel-image [-s|--sector-size N|auto] [--layout first|last]\n"
+           "                    [-o|--offset START] [-r|--retries N] [-m|--map FILE]\n"
+           "                    [--no-sparse] [--verify] [--hash] [--pass-through] [-f|--force]\n"
+           "                    [-q|--quiet]\n"
            "                    SOURCE TARGET\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"
@@ -204,7 +209,7 @@ std::string ImageCommandUsage() {
            "Copies SOURCE from byte START to its end into TARGET, every source sector of N bytes\n"
            "(" +
            SectorSizeList() +
-           "; default 512) cut to 512 bytes.\n"
+           "; default 512, or a disk's own) cut to 512 bytes; -s auto finds N from SOURCE.\n"
            "SOURCE and TARGET: PhysicalDriveN, \\\\.\\PhysicalDriveN, X:, \\\\.\\X: or a file.\n"
            "A file TARGET is created anew; a disk, volume or character device TARGET is written\n"
            "only with --force. TARGET - streams the image to stdout (messages go to stderr).\n"
@@ -218,6 +223,7 @@ std::string ImageCommandUsage() {
            "      --verify       read TARGET back past the system's cache and compare it with\n"
            "                     what was written\n"
            "      --hash         print the SHA-256 of the image written, as sha256sum does\n"
+           "      --pass-through read a disk SOURCE with SCSI commands past its driver\n"
            "  -f, --force        overwrite a disk or volume TARGET\n"
            "  -q, --quiet        no progress line\n"
            "      --list         the disks and volumes that can be named as SOURCE or TARGET\n"

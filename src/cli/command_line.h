@@ -12,11 +12,15 @@ namespace varnel {
 struct ImageCommand {
     enum class Action { Copy, List, Help, Version, UsageError };
     Action action = Action::UsageError;
-    std::string error;              // UsageError: what is wrong with the arguments
-    std::string source;             // SOURCE as given
-    std::string target;             // TARGET as given
-    std::int32_t sectorSize = 512;  // the source sector size: 512, 518, 520 or 522
-    std::string startText = "0";    // the start offset as given; checked to be a valid offset
+    std::string error;   // UsageError: what is wrong with the arguments
+    std::string source;  // SOURCE as given
+    std::string target;  // TARGET as given
+    // The source sector size: 512, 518, 520 or 522, or kSectorSizeAuto; not named (no -s), 512
+    // but for a pass-through disk, whose own it is.
+    std::int32_t sectorSize = 512;
+    bool sectorSizeNamed = false;
+    bool passThrough = false;     // read a disk SOURCE with SCSI commands past its driver
+    std::string startText = "0";  // the start offset as given; checked to be a valid offset
     SectorData dataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
     int readAttempts = 1;                         // reads of each sector of a bad area
     std::string mapPath;  // the map file of a resumable copy; empty for none

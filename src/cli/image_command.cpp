@@ -49,6 +49,8 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.SourceFieldText = command.source;
     inputs.TargetFieldText = command.target;
     inputs.SectorSize = command.sectorSize;
+    inputs.SectorSizeNamed = command.sectorSizeNamed;
+    inputs.PassThrough = command.passThrough;
     inputs.StartText = command.startText;
     inputs.DataInSector = command.dataInSector;
     inputs.ReadAttempts = command.readAttempts;

@@ -14,8 +14,9 @@
 // every control character as "%" and two hexadecimal digits, so that any name reads back. Then one
 // line per run of source sectors, in order, together covering every whole source sector from the
 // start offset on: the run's first source byte and its length in bytes, both in hexadecimal with
-// "0x", and its state: "+" copied, "-" unreadable (written as zeros), "*" a read over it failed (to
-// be read sector by sector), "?" not tried yet.
+// "0x", and its state: "+" copied, "~" copied but its protection tuple does not match its data,
+// "-" unreadable (written as zeros), "*" a read over it failed (to be read sector by sector), "?"
+// not tried yet.
 #pragma once
 
 #include <cstdint>

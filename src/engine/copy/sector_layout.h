@@ -12,6 +12,9 @@ namespace varnel {
 inline constexpr std::int32_t kImageSector = 512;
 // The source sector sizes a copy cuts to 512 bytes, in the order of the sector-size buttons.
 inline constexpr std::array<std::int32_t, 4> kSourceSectorSizes = {512, 518, 520, 522};
+// A sector size to be found from the source: a pass-through disk's own, or 520 for a source whose
+// sectors carry T10 protection tuples at 520 bytes, otherwise 512.
+inline constexpr std::int32_t kSectorSizeAuto = -1;
 // Source sectors per chunk: the step of a pass.
 inline constexpr std::int64_t kChunkSectors = 512;
 

@@ -39,7 +39,9 @@ SectorReader::SectorReader(ImageStream& source, const Endpoint& endpoint,
                            const SectorLayout& layout, int attempts)
     : source_(source), layout_(layout), attempts_(std::max(attempts, 1)) {
     const std::int32_t deviceSector = endpoint.deviceSectorSize;
-    if (!endpoint.IsDevice() || !UsableDeviceSector(deviceSector)) {
+    const bool throughItsDriver =
+        endpoint.kind == EndpointKind::Disk || endpoint.kind == EndpointKind::Volume;
+    if (!throughItsDriver || !UsableDeviceSector(deviceSector)) {
         return;
     }
     try {
