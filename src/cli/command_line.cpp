@@ -28,7 +28,7 @@ ImageCommand Usage(std::string error) {
     return command;
 }
 
-enum class ValueOption { None, SectorSize, Offset, Retries, Map, Report };
+enum class ValueOption { None, SectorSize, Offset, Retries, Map, Layout, Report };
 
 // The option with a value that `arg` names ("-s", "--sector-size", "--sector-size=520", ...),
 // and the value when it comes in the same argument.
@@ -47,6 +47,7 @@ NamedValueOption ValueOptionOf(const std::string& arg) {
                                   {ValueOption::Offset, "-o", "--offset"},
                                   {ValueOption::Retries, "-r", "--retries"},
                                   {ValueOption::Map, "-m", "--map"},
+                                  {ValueOption::Layout, "", "--layout"},
                                   {ValueOption::Report, "", "--report"}};
     for (const Spelling& spelling : spellings) {
         if ((*spelling.shortName != '\0' && arg == spelling.shortName) ||
@@ -129,6 +130,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             command.verify = true;
         } else if (arg == "--hash") {
             command.hash = true;
+        } else if (arg == "--pass-through") {
+            command.passThrough = true;
         } else {
             NamedValueOption named = ValueOptionOf(arg);
             if (named.option == ValueOption::None) {
@@ -142,12 +145,14 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             }
             const std::string& value = *named.value;
             if (named.option == ValueOption::SectorSize) {
-                const std::optional<std::int32_t> size = SectorSizeOf(value);
+                const std::optional<std::int32_t> size =
+                    value == "auto" ? kSectorSizeAuto : SectorSizeOf(value);
                 if (!size) {
-                    return Usage(Format("'%s' is not a sector size: use %s.", value.c_str(),
-                                        SectorSizeList().c_str()));
+                    return Usage(Format("'%s' is not a sector size: use %s, or auto.",
+                                        value.c_str(), SectorSizeList().c_str()));
                 }
                 command.sectorSize = *size;
+                command.sectorSizeNamed = true;
             } else if (named.option == ValueOption::Offset) {
                 if (const std::optional<std::string> error = StartTextError(value)) {
                     return Usage(*error);
@@ -160,6 +165,11 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
                                         value.c_str(), kMostReadAttempts));
                 }
                 command.readAttempts = *attempts;
+            } else if (named.option == ValueOption::Layout) {
+                if (value != "first" && value != "last") {
+                    return Usage(Format("'%s' is not a layout: use first or last.", value.c_str()));
+                }
+                command.dataInSector = value == "last" ? SectorData::Last : SectorData::First;
             } else if (named.option == ValueOption::Report) {
                 if (value.empty()) {
                     return Usage("The report needs a file name.");
@@ -194,8 +204,9 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
 }
 
 std::string ImageCommandUsage() {
-    return "Usage: varnel-image [-s|--sector-size N] [-o|--offset START] [-r|--retries N]\n"
-           "                    [-m|--map FILE] [--no-sparse] [--verify] [--hash] [-f|--force]\n"
+    return "Usage: varnel-image [-s|--sector-size N|auto] [--layout first|last]\n"
+           "                    [-o|--offset START] [-r|--retries N] [-m|--map FILE]\n"
+           "                    [--no-sparse] [--verify] [--hash] [--pass-through] [-f|--force]\n"
            "                    [-q|--quiet] [--report FILE]\n"
            "                    SOURCE TARGET\n"
            "       varnel-image --list\n"
@@ -204,11 +215,13 @@ std::string ImageCommandUsage() {
            "Copies SOURCE from byte START to its end into TARGET, every source sector of N bytes\n"
            "(" +
            SectorSizeList() +
-           "; default 512) cut to 512 bytes.\n"
+           "; default 512, or a disk's own) cut to 512 bytes; -s auto finds N from SOURCE.\n"
            "SOURCE and TARGET: PhysicalDriveN, \\\\.\\PhysicalDriveN, X:, \\\\.\\X: or a file.\n"
            "A file TARGET is created anew; a disk, volume or character device TARGET is written\n"
            "only with --force. TARGET - streams the image to stdout (messages go to stderr).\n"
            "START is in bytes: decimal, or hexadecimal after $, x or 0x.\n"
+           "      --layout L     where a sector's 512 bytes of data lie: first (default), or\n"
+           "                     last, after a header\n"
            "  -r, --retries N    read each sector of a bad area up to N times (default 1)\n"
            "  -m, --map FILE     record the copy's progress in FILE; run the same command\n"
            "                     again to go on where it ended\n"
@@ -216,6 +229,7 @@ std::string ImageCommandUsage() {
            "      --verify       read TARGET back past the system's cache and compare it with\n"
            "                     what was written\n"
            "      --hash         print the SHA-256 of the image written, as sha256sum does\n"
+           "      --pass-through read a disk SOURCE with SCSI commands past its driver\n"
            "      --report FILE  write a report of the job to FILE at its end (complete,\n"
            "                     stopped or failed): endpoints, times, bytes, unreadable\n"
            "                     sectors, verify, SHA-256\n"

@@ -5,24 +5,31 @@
 #include <string>
 #include <vector>
 
+#include "engine/copy/sector_layout.h"
+
 namespace varnel {
 
 struct ImageCommand {
     enum class Action { Copy, List, Help, Version, UsageError };
     Action action = Action::UsageError;
-    std::string error;              // UsageError: what is wrong with the arguments
-    std::string source;             // SOURCE as given
-    std::string target;             // TARGET as given
-    std::int32_t sectorSize = 512;  // the source sector size: 512, 518, 520 or 522
-    std::string startText = "0";    // the start offset as given; checked to be a valid offset
-    int readAttempts = 1;           // reads of each sector of a bad area
-    std::string mapPath;            // the map file of a resumable copy; empty for none
-    bool force = false;             // a disk or volume target may be overwritten
-    bool quiet = false;             // no progress line
-    bool sparse = true;             // a new file target gets holes where the image holds zeros
-    bool verify = false;            // read the target back after the copy and compare
-    bool hash = false;              // print the image's SHA-256
-    std::string reportPath;         // where the job's report goes; empty for none
+    std::string error;   // UsageError: what is wrong with the arguments
+    std::string source;  // SOURCE as given
+    std::string target;  // TARGET as given
+    // The source sector size: 512, 518, 520 or 522, or kSectorSizeAuto; not named (no -s), 512
+    // but for a pass-through disk, whose own it is.
+    std::int32_t sectorSize = 512;
+    bool sectorSizeNamed = false;
+    bool passThrough = false;     // read a disk SOURCE with SCSI commands past its driver
+    std::string startText = "0";  // the start offset as given; checked to be a valid offset
+    SectorData dataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
+    int readAttempts = 1;                         // reads of each sector of a bad area
+    std::string mapPath;     // the map file of a resumable copy; empty for none
+    bool force = false;      // a disk or volume target may be overwritten
+    bool quiet = false;      // no progress line
+    bool sparse = true;      // a new file target gets holes where the image holds zeros
+    bool verify = false;     // read the target back after the copy and compare
+    bool hash = false;       // print the image's SHA-256
+    std::string reportPath;  // where the job's report goes; empty for none
 };
 
 // Reads the arguments (without the program name). Never raises: bad arguments come back as

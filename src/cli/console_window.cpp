@@ -18,6 +18,10 @@ void ConsoleWindow::NoteStopSignal() {
     }
 }
 
+void ConsoleWindow::ShowFinding(const std::string& text) {
+    err_ << text << '\n';
+}
+
 void ConsoleWindow::ShowCompletion(const std::string& text) {
     completion_ = text;
 }

@@ -41,6 +41,8 @@ class ConsoleWindow : public WindowServices {
     void CopyProgress(std::int64_t bytesDone, std::int64_t bytesTotal) override;
     // The progress line starts again for the read-back, saying which pass it shows.
     void SecondPassStarted(bool verifying) override;
+    // Goes to stderr before the copy.
+    void ShowFinding(const std::string& text) override;
 
     // The completion text the job showed, if it showed one.
     const std::optional<std::string>& Completion() const { return completion_; }

@@ -49,7 +49,10 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.SourceFieldText = command.source;
     inputs.TargetFieldText = command.target;
     inputs.SectorSize = command.sectorSize;
+    inputs.SectorSizeNamed = command.sectorSizeNamed;
+    inputs.PassThrough = command.passThrough;
     inputs.StartText = command.startText;
+    inputs.DataInSector = command.dataInSector;
     inputs.ReadAttempts = command.readAttempts;
     inputs.MapPath = command.mapPath;
     inputs.SparseFile = command.sparse;

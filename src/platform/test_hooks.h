@@ -17,6 +17,7 @@ namespace layer {
 struct HookedHandle {
     std::string_view path;  // the text given to CreateFileA
     std::string_view node;  // the host file or device it opened (the map's node for a device)
+    win::DWORD access = 0;  // the access asked for: GENERIC_READ, GENERIC_WRITE
 };
 
 // What one ReadFile or WriteFile may do.

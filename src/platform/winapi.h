@@ -71,6 +71,9 @@ constexpr DWORD ENABLE_WRAP_AT_EOL_OUTPUT = 0x0002u;
 constexpr DWORD IOCTL_DISK_GET_DRIVE_GEOMETRY_EX = 0x000700A0u;
 constexpr DWORD IOCTL_DISK_GET_LENGTH_INFO = 0x0007405Cu;
 constexpr DWORD IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS = 0x00560000u;
+// Needs a handle opened for reading and writing.
+constexpr DWORD IOCTL_SCSI_PASS_THROUGH_DIRECT = 0x0004D014u;
+constexpr DWORD IOCTL_STORAGE_QUERY_PROPERTY = 0x002D1400u;
 
 // GetDriveTypeA results
 constexpr UINT DRIVE_UNKNOWN = 0;
@@ -94,6 +97,40 @@ constexpr std::int32_t FixedMedia = 12;
 constexpr DWORD DISK_GEOMETRY_EX_SIZE = 40;
 // GET_LENGTH_INFORMATION (8 bytes): 0 int64 Length
 constexpr DWORD GET_LENGTH_INFORMATION_SIZE = 8;
+
+// SCSI_PASS_THROUGH_DIRECT, IOCTL_SCSI_PASS_THROUGH_DIRECT's input and output, 44 bytes in a
+// 32-bit program and 56 in a 64-bit one (DataBuffer is a pointer):
+//   0  uint16 Length (the structure's size)   2 BYTE ScsiStatus   3 BYTE PathId
+//   4  BYTE TargetId   5 BYTE Lun   6 BYTE CdbLength   7 BYTE SenseInfoLength   8 BYTE DataIn
+//   12 uint32 DataTransferLength   16 uint32 TimeOutValue (seconds)
+//   then, 32-bit: 20 DataBuffer, 24 uint32 SenseInfoOffset, 28 BYTE Cdb[16];
+//         64-bit: 24 DataBuffer, 32 uint32 SenseInfoOffset, 36 BYTE Cdb[16], 4 bytes padding.
+// The sense bytes lie in the same buffer, SenseInfoOffset bytes from its start, after the
+// structure. The call updates ScsiStatus, DataTransferLength (the bytes moved) and
+// SenseInfoLength (the sense bytes returned). scsi_pass_through.h reads and writes it.
+constexpr DWORD SCSI_PASS_THROUGH_DIRECT_SIZE = sizeof(void*) == 8 ? 56 : 44;
+// DataIn
+constexpr BYTE SCSI_IOCTL_DATA_OUT = 0;
+constexpr BYTE SCSI_IOCTL_DATA_IN = 1;
+constexpr BYTE SCSI_IOCTL_DATA_UNSPECIFIED = 2;
+// ScsiStatus
+constexpr BYTE SCSISTAT_GOOD = 0x00;
+constexpr BYTE SCSISTAT_CHECK_CONDITION = 0x02;
+
+// STORAGE_PROPERTY_QUERY, IOCTL_STORAGE_QUERY_PROPERTY's input (12 bytes):
+//   0 int32 PropertyId   4 int32 QueryType   8 BYTE AdditionalParameters[1], padding
+constexpr DWORD STORAGE_PROPERTY_QUERY_SIZE = 12;
+constexpr std::int32_t StorageAdapterProperty = 1;
+constexpr std::int32_t PropertyStandardQuery = 0;
+// STORAGE_ADAPTER_DESCRIPTOR, the answer for StorageAdapterProperty (32 bytes; a smaller buffer
+// of at least the 8-byte header gets the bytes that fit):
+//   0  uint32 Version   4 uint32 Size   8 uint32 MaximumTransferLength (bytes of one command)
+//   12 uint32 MaximumPhysicalPages   16 uint32 AlignmentMask (a data buffer's address AND it
+//   must be 0)   20 BYTE AdapterUsesPio, AdapterScansDown, CommandQueueing, AcceleratedTransfer
+//   24 BYTE BusType   26 uint16 BusMajorVersion   28 uint16 BusMinorVersion
+//   30 BYTE SrbType   31 BYTE AddressType
+constexpr DWORD STORAGE_ADAPTER_DESCRIPTOR_SIZE = 32;
+constexpr DWORD STORAGE_DESCRIPTOR_HEADER_SIZE = 8;
 // VOLUME_DISK_EXTENTS: 0 uint32 NumberOfDiskExtents, 4 padding, then from 8 one DISK_EXTENT
 // of 24 bytes per extent: 0 uint32 DiskNumber, 4 padding, 8 int64 StartingOffset,
 // 16 int64 ExtentLength.
@@ -127,6 +164,7 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_BROKEN_PIPE = 109;
 constexpr DWORD ERROR_NO_DATA = 232;  // the pipe is being closed
 constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_SEM_TIMEOUT = 121;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_SEEK_ON_DEVICE = 132;
 constexpr DWORD ERROR_BUSY = 170;

@@ -66,7 +66,7 @@ TEST(JobReport, TellsHowTheJobEndedAndWhatTheImageHolds) {
          },
          false,
          {"Result:               complete",
-          "Source sector size:   512 bytes, each cut to 512 in the image",
+          "Source sector size:   512 bytes, of which the image holds the first 512 of each",
           "Start:                source byte 0", "Image size:           3.0 MB (3145728 bytes)",
           "Bytes copied:         3145216 (6143 sectors)", "Written by this run:  3145728 bytes",
           "Unreadable sectors:   1 (written to the image as zeros)",
@@ -88,15 +88,16 @@ TEST(JobReport, TellsHowTheJobEndedAndWhatTheImageHolds) {
          true,
          {"Bytes copied:         1048576 (2048 sectors)",
           "SHA-256:              not computed: the image is not complete"}},
-        {"verified, 520-byte sectors from byte 1000",
+        {"verified, the last 512 bytes of 520-byte sectors from byte 1000",
          [](ReportJob& j) {
              j.window.inputs.Verify = true;
              j.window.inputs.SectorSize = 520;
+             j.window.inputs.DataInSector = SectorData::Last;
              j.window.inputs.StartText = "1000";
          },
          false,
          {"Result:               complete",
-          "Source sector size:   520 bytes, each cut to 512 in the image",
+          "Source sector size:   520 bytes, of which the image holds the last 512 of each",
           "Start:                source byte 1000",
           "Left out:             the last 288 bytes of "
           "the source, less than a sector",

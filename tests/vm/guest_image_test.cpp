@@ -2,8 +2,8 @@
 // with the medium-error blocks zeroed.
 //
 // A row gives the disk and varnel-image's options; the source is the disk, /dev/sda, the
-// target a file on the guest's tmpfs. Rows that read the disk through SCSI pass-through wait
-// for the option that chooses it.
+// target a file on the guest's tmpfs. Rows with --pass-through read the disk with SCSI commands
+// past its driver (SG_IO), the others through the block device.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,15 +19,11 @@ struct ImageRow {
     const char* name;
     ScsiDebugDisk disk;
     const char* options;  // varnel-image's options before SOURCE and TARGET
-    bool passThrough;     // the row reads the disk through SCSI pass-through
 };
 
 class GuestImageTest : public testing::TestWithParam<ImageRow> {
   protected:
     void SetUp() override {
-        if (GetParam().passThrough) {
-            GTEST_SKIP() << "needs --pass-through";
-        }
         if (const std::string why = ScsiDebugMachine::WhyUnavailable(); !why.empty()) {
             GTEST_SKIP() << why;
         }
@@ -72,11 +68,10 @@ TEST_P(GuestImageTest, ImageIsTheDiskWithBadBlocksZeroed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, GuestImageTest,
-    testing::Values(ImageRow{"BlockDevice512", {512, 16, 1000, 4}, "", false},
-                    ImageRow{"PassThrough512", {512, 16, 1000, 4}, "--pass-through", true},
-                    ImageRow{"PassThrough4096", {4096, 16, 100, 2}, "--pass-through", true},
-                    ImageRow{
-                        "PassThroughRetries", {512, 16, 4000, 64}, "--pass-through -r 3", true}),
+    testing::Values(ImageRow{"BlockDevice512", {512, 16, 1000, 4}, ""},
+                    ImageRow{"PassThrough512", {512, 16, 1000, 4}, "--pass-through"},
+                    ImageRow{"PassThrough4096", {4096, 16, 100, 2}, "--pass-through"},
+                    ImageRow{"PassThroughRetries", {512, 16, 4000, 64}, "--pass-through -r 3"}),
     [](const testing::TestParamInfo<ImageRow>& info) { return info.param.name; });
 
 }  // namespace

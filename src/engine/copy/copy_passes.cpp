@@ -6,6 +6,7 @@
 
 #include "engine/copy/map_keeper.h"
 #include "engine/copy/pass_host.h"
+#include "engine/copy/protection_check.h"
 #include "engine/copy/read_errors.h"
 #include "engine/errors.h"
 #include "engine/format.h"
@@ -32,7 +33,7 @@ bool AllZeros(const std::uint8_t* bytes, std::size_t size) {
 std::string WriteErrorText(const ImageStream& target, std::int64_t offset) {
     return Format("Cannot write file \"%s\" at byte %lld. %s",
                   win::GetFullPathNameA(target.FileName()).c_str(), static_cast<long long>(offset),
-                  SystemErrorText(target.LastError()).c_str());
+                  target.LastErrorText().c_str());
 }
 
 // A write to a stream that failed because its reader went away, or because a stop signal broke
@@ -58,10 +59,11 @@ CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source
       keeper_(keeper),
       sectorReader_(source, plan.source, plan.layout, plan.options.readAttempts),
       readAhead_(plan.source.IsDevice() && source.CanSeek()
-                     ? std::make_unique<ReadAhead>(source, plan.layout)
+                     ? std::make_unique<ReadAhead>(source, plan.layout, plan.checkProtection)
                      : nullptr),
       chunk_(static_cast<std::size_t>((kChunkSectors + 1) * plan.layout.sectorSize),
              kChunkAlignment),
+      checkGuards_(plan.checkProtection),
       inOrder_(!target.CanSeek()),
       sparseTarget_(plan.options.sparseTarget && !inOrder_),
       heldEnd_(plan.target.kind == EndpointKind::ImageFile ||
@@ -102,6 +104,7 @@ bool CopyPasses::ForwardPass(bool skipAhead) {
             case Chunk::Status::Good:
                 WriteChunk(chunk, first, count);
                 Done(first, count, SectorState::Copied);
+                MarkFailedGuards();
                 skip = kFirstSkip;
                 break;
             case Chunk::Status::Ended:
@@ -146,7 +149,7 @@ bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
         const SectorReader::Result read = sectorReader_.Read(sector, sector_);
         if (read.outcome == SectorReader::Outcome::Ended) {
             WriteAt(sector * kImageSector, sector_, read.delivered);
-            RaiseSourceEnded(source_, layout_.SourcePosition(sector) + read.delivered,
+            RaiseSourceEnded(source_, layout_.DataPosition(sector) + read.delivered,
                              layout_.sourceSize);
         }
         if (recorder_) {
@@ -197,6 +200,7 @@ CopyPasses::Chunk CopyPasses::ReadChunk(std::int64_t first, std::int64_t count,
     chunk.out = taken.out;
     chunk.cut = taken.cut;
     chunk.lastOfBlock = taken.lastOfBlock;
+    chunk.failedGuards = taken.failedGuards;
     return chunk;
 }
 
@@ -221,7 +225,7 @@ CopyPasses::Chunk CopyPasses::ReadHere(std::int64_t first, std::int64_t count) {
         return chunk;
     }
     if (!IsMediaError(error)) {
-        RaiseReadError(source_, position, error);
+        RaiseReadError(source_, position);
     }
     chunk.status = Chunk::Status::Bad;
     return chunk;
@@ -233,19 +237,33 @@ void CopyPasses::WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t
     if (whole > 0) {
         WriteChunk(chunk, first, whole);
         Done(first, whole, SectorState::Copied);
+        MarkFailedGuards();
     }
-    const std::int32_t part =
-        std::min(chunk.delivered - static_cast<std::int32_t>(whole) * sectorSize, kImageSector);
+    // The data bytes of the part-sector that did arrive.
+    const std::int32_t part = std::min(
+        chunk.delivered - static_cast<std::int32_t>(whole) * sectorSize - layout_.dataOffset,
+        kImageSector);
     if (whole < count && part > 0) {
-        WriteAt((first + whole) * kImageSector, chunk.bytes + whole * sectorSize, part);
+        WriteAt((first + whole) * kImageSector,
+                chunk.bytes + whole * sectorSize + layout_.dataOffset, part);
     }
     RaiseSourceEnded(source_, layout_.SourcePosition(first) + chunk.delivered, layout_.sourceSize);
 }
 
 void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count) {
+    failedGuards_.clear();
+    if (checkGuards_ && chunk.failedGuards != nullptr) {
+        for (const std::int64_t sector : *chunk.failedGuards) {
+            if (sector >= first && sector < first + count) {
+                failedGuards_.push_back(sector);
+            }
+        }
+    } else if (checkGuards_ && !chunk.cut) {
+        FindFailedGuards(chunk.bytes, count, first, failedGuards_);
+    }
     std::uint8_t* const bytes = chunk.out;
     if (!chunk.cut) {
-        CutSectors(chunk.bytes, bytes, count, layout_.sectorSize);
+        CutSectors(chunk.bytes, bytes, count, layout_);
     }
     if (recorder_) {
         recorder_(first, bytes, count);
@@ -329,6 +347,12 @@ void CopyPasses::Done(std::int64_t first, std::int64_t count, SectorState state)
     dealtSectors_ += count;
 }
 
+void CopyPasses::MarkFailedGuards() {
+    for (const std::int64_t sector : failedGuards_) {
+        map_.Mark(sector, 1, SectorState::CheckFailed);
+    }
+}
+
 std::int64_t CopyPasses::DealtBytes() const {
     return dealtSectors_ * layout_.sectorSize +
            (dealtSectors_ == layout_.sectors ? layout_.tailBytes : 0);
@@ -337,6 +361,10 @@ std::int64_t CopyPasses::DealtBytes() const {
 CopyResult CopyPasses::Result() const {
     CopyResult result;
     result.unreadableSectors = map_.Count(SectorState::Unreadable);
+    result.failedChecks = map_.Count(SectorState::CheckFailed);
+    if (const auto failed = map_.NextRun(SectorState::CheckFailed)) {
+        result.firstFailedCheck = layout_.SourcePosition(failed->first);
+    }
     result.stopped = stopped_;
     result.sourcePosition = stopped_ ? layout_.SourcePosition(map_.FirstPending())
                                      : std::max(layout_.sourceSize, layout_.startOffset);

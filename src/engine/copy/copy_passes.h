@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/copy/copy_plan.h"
 #include "engine/copy/copy_result.h"
@@ -64,6 +65,7 @@ class CopyPasses {
         bool cut = false;               // the reader ahead cut it already: `bytes` is `out`
         bool lastOfBlock = false;       // the last chunk of its block read ahead
         std::int32_t delivered = 0;
+        const std::vector<std::int64_t>* failedGuards = nullptr;  // found by the reader ahead
     };
 
     // Forward over the sectors not tried yet; with `skipAhead`, jumps further past every
@@ -91,6 +93,8 @@ class CopyPasses {
     // The passes, until the end or Stop; false when Stop ended them.
     bool RunPasses();
     void Done(std::int64_t first, std::int64_t count, SectorState state);
+    // Marks the sectors of the chunk just written whose protection tuple failed its check.
+    void MarkFailedGuards();
 
     std::int64_t DealtBytes() const;
 
@@ -117,6 +121,8 @@ class CopyPasses {
         std::int32_t length = 0;
     } pending_;
     std::uint8_t sector_[kImageSector] = {};
+    bool checkGuards_;
+    std::vector<std::int64_t> failedGuards_;  // of the chunk just written
 
     std::int64_t dealtSectors_ = 0;   // copied or given up
     std::int64_t sourceCursor_ = -1;  // where the next plain read continues, -1 unknown

@@ -27,6 +27,8 @@ struct CopyOptions {
     // writes in order; when it writes out of order (bad areas, a resumed copy) the image is read
     // back from the target for it, in the same pass as the verify.
     bool hash = false;
+    // Where each source sector's 512 bytes of data lie.
+    SectorData sectorData = SectorData::First;
 };
 
 struct CopyPlan {
@@ -39,6 +41,11 @@ struct CopyPlan {
     RescueMap startingMap{0};
     // The map file existed: the copy goes on where an earlier one ended.
     bool resuming = false;
+    // The source's 520-byte sectors carry T10 protection tuples: every sector's is checked, and
+    // a sector whose guard does not match its data is copied and counted.
+    bool checkProtection = false;
+    // What the job found of the sector size, where the user did not name it; empty otherwise.
+    std::string sectorSizeFound;
 };
 
 }  // namespace varnel

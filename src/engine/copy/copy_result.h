@@ -8,7 +8,11 @@ namespace varnel {
 
 struct CopyResult {
     std::int64_t unreadableSectors = 0;  // source sectors written as 512 zero bytes
-    bool stopped = false;                // ended by Stop before the end of the range
+    // Sectors copied whose protection tuple does not match their data, and the source byte of
+    // the first of them.
+    std::int64_t failedChecks = 0;
+    std::int64_t firstFailedCheck = 0;
+    bool stopped = false;  // ended by Stop before the end of the range
     // Where the copy ended: the end of the range, or for a stopped copy the first source byte
     // that is neither copied nor given up as unreadable.
     std::int64_t sourcePosition = 0;

@@ -19,7 +19,7 @@ constexpr const char* kHeading =
 constexpr std::int64_t kLongestRunLine = 48;
 
 bool KnownState(char c) {
-    return c == '+' || c == '-' || c == '*' || c == '?';
+    return c == '+' || c == '~' || c == '-' || c == '*' || c == '?';
 }
 
 [[noreturn]] void RaiseMalformed(const std::string& mapPath, int line) {
@@ -112,6 +112,9 @@ std::vector<Header> Headers(const MapIdentity& identity) {
     headers.push_back({"source-size", std::to_string(identity.sourceSize), false});
     headers.push_back({"sector-size", std::to_string(identity.sectorSize), false});
     headers.push_back({"start", std::to_string(identity.startOffset), false});
+    if (identity.dataOffset != 0) {
+        headers.push_back({"data-offset", std::to_string(identity.dataOffset), false});
+    }
     return headers;
 }
 
@@ -176,15 +179,12 @@ std::string FormatMapFile(const MapIdentity& identity, const RescueMap& map,
     };
     RescueMap held = map;
     if (heldSectors < map.Sectors()) {
-        const std::int64_t from = std::max<std::int64_t>(heldSectors, 0);
-        for (auto run = map.NextRun(SectorState::Copied, from); run;
-             run = map.NextRun(SectorState::Copied, run->first + run->count)) {
-            held.Mark(run->first, run->count, SectorState::NotTried);
-        }
-        for (auto run = map.NextRun(SectorState::Unreadable, from); run;
-             run = map.NextRun(SectorState::Unreadable, run->first + run->count)) {
-            held.Mark(run->first, run->count, SectorState::NotTried);
-        }
+        map.ForEachRun([&](const SectorRun& run) {
+            const std::int64_t from = std::max(run.first, heldSectors);
+            if (IsWritten(run.state) && from < run.first + run.count) {
+                held.Mark(from, run.first + run.count - from, SectorState::NotTried);
+            }
+        });
     }
     held.ForEachRun([&](const SectorRun& run) { line(run.first, run.count, run.state); });
     return text;
@@ -246,7 +246,7 @@ RescueMap StartingMap(const std::string& mapPath, const MapIdentity& identity,
 std::int64_t WrittenImageBytes(const RescueMap& map) {
     std::int64_t end = 0;
     map.ForEachRun([&](const SectorRun& run) {
-        if (run.state == SectorState::Copied || run.state == SectorState::Unreadable) {
+        if (IsWritten(run.state)) {
             end = run.first + run.count;
         }
     });

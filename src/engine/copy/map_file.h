@@ -9,12 +9,14 @@
 //   source-size <bytes>
 //   sector-size <bytes>
 //   start <byte>
+//   data-offset <bytes> (where each sector's 512 bytes of data begin; only when not 0)
 // (target-file only where the system tells the target's identity.) A path is written with "%" and
 // every control character as "%" and two hexadecimal digits, so that any name reads back. Then one
 // line per run of source sectors, in order, together covering every whole source sector from the
 // start offset on: the run's first source byte and its length in bytes, both in hexadecimal with
-// "0x", and its state: "+" copied, "-" unreadable (written as zeros), "*" a read over it failed (to
-// be read sector by sector), "?" not tried yet.
+// "0x", and its state: "+" copied, "~" copied but its protection tuple does not match its data,
+// "-" unreadable (written as zeros), "*" a read over it failed (to be read sector by sector), "?"
+// not tried yet.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ struct MapIdentity {
     std::int32_t sectorSize = 512;
     std::int64_t startOffset = 0;
     std::optional<EndpointIdentity> targetFile;  // the file or device the target is, if known
+    std::int32_t dataOffset = 0;                 // where a sector's 512 bytes of data begin in it
 };
 
 // The map's text. Sectors from `heldSectors` on are written as not tried, whatever the map

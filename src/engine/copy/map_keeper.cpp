@@ -13,7 +13,8 @@ MapIdentity MapIdentityOf(const CopyPlan& plan) {
             plan.layout.sourceSize,
             plan.layout.sectorSize,
             plan.layout.startOffset,
-            plan.target.identity};
+            plan.target.identity,
+            plan.layout.dataOffset};
 }
 
 MapKeeper::MapKeeper(const CopyPlan& plan, const RescueMap& map, ImageStream& target)
@@ -23,7 +24,7 @@ void MapKeeper::Keep(std::int64_t heldSectors) {
     if (!target_.Flush()) {
         throw EWriteError(Format("Cannot flush file \"%s\". %s",
                                  win::GetFullPathNameA(target_.FileName()).c_str(),
-                                 SystemErrorText(target_.LastError()).c_str()));
+                                 target_.LastErrorText().c_str()));
     }
     if (HasMap()) {
         WriteMapFile(mapPath_, FormatMapFile(identity_, map_, heldSectors));

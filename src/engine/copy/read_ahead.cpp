@@ -1,5 +1,7 @@
 #include "engine/copy/read_ahead.h"
 
+#include "engine/copy/protection_check.h"
+
 #include <algorithm>
 
 namespace varnel {
@@ -15,11 +17,20 @@ constexpr std::size_t kAlignment = 4096;
 
 }  // namespace
 
-ReadAhead::ReadAhead(ImageStream& source, const SectorLayout& layout)
-    : source_(source), layout_(layout), blockSectors_(kBlockSectors) {
+ReadAhead::ReadAhead(ImageStream& source, const SectorLayout& layout, bool checkGuards)
+    : source_(source), layout_(layout), checkGuards_(checkGuards), blockSectors_(kBlockSectors) {
     for (std::size_t i = 0; i < kRingBlocks; ++i) {
-        ring_.push_back(std::make_unique<Block>(Block{AlignedBuffer(
-            static_cast<std::size_t>((blockSectors_ + 1) * layout_.sectorSize), kAlignment)}));
+        auto block = std::make_unique<Block>(
+            Block{AlignedBuffer(static_cast<std::size_t>((blockSectors_ + 1) * layout_.sectorSize),
+                                kAlignment),
+                  0,
+                  0,
+                  0,
+                  0,
+                  false,
+                  false,
+                  {}});
+        ring_.push_back(std::move(block));
     }
     reader_ = std::thread([this] { Run(); });
 }
@@ -55,9 +66,14 @@ void ReadAhead::Run() {
         const std::int32_t got = source_.Read(block.bytes.Data(), block.wanted);
         // A block read whole is cut here, beside the copy's writing. A block read in part is
         // left as it is: the copy reads its sectors again itself.
-        block.cut = got == block.wanted && layout_.sectorSize != kImageSector;
+        block.failedGuards.clear();
+        if (checkGuards_ && got == block.wanted) {
+            FindFailedGuards(block.bytes.Data(), block.count, block.first, block.failedGuards);
+        }
+        block.cut =
+            got == block.wanted && (layout_.sectorSize != kImageSector || layout_.dataOffset != 0);
         if (block.cut) {
-            CutSectors(block.bytes.Data(), block.bytes.Data(), block.count, layout_.sectorSize);
+            CutSectors(block.bytes.Data(), block.bytes.Data(), block.count, layout_);
         }
         lock.lock();
         reading_ = false;
@@ -104,7 +120,7 @@ ReadAhead::Taken ReadAhead::Take(std::int64_t first, std::int64_t count, std::in
             if (block.got >= offset + length) {
                 std::uint8_t* const out = block.bytes.Data() + (first - block.first) * kImageSector;
                 return {block.cut ? out : block.bytes.Data() + offset, out,
-                        first + count == block.first + block.count, block.cut};
+                        first + count == block.first + block.count, block.cut, &block.failedGuards};
             }
             failedFirst_ = block.first;
             failedEnd_ = block.first + block.count;

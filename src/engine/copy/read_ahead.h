@@ -20,8 +20,9 @@ namespace varnel {
 
 class ReadAhead {
   public:
-    // Reads the layout's sectors of `source`.
-    ReadAhead(ImageStream& source, const SectorLayout& layout);
+    // Reads the layout's sectors of `source`; with `checkGuards`, finds the sectors of every
+    // block read whole whose protection tuple does not match their data (before the cut).
+    ReadAhead(ImageStream& source, const SectorLayout& layout, bool checkGuards);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -35,11 +36,13 @@ class ReadAhead {
     // caller's until the next Take. Reading goes on from there up to sector `runEnd`, never
     // further.
     // `cut`: the reader cut the block already; `bytes` is `out` and holds the cut sectors.
+    // `failedGuards`: the sectors of the block whose tuple does not match (ascending).
     struct Taken {
         std::uint8_t* bytes = nullptr;
         std::uint8_t* out = nullptr;
         bool lastOfBlock = false;
         bool cut = false;
+        const std::vector<std::int64_t>* failedGuards = nullptr;
     };
     Taken Take(std::int64_t first, std::int64_t count, std::int64_t runEnd);
 
@@ -59,6 +62,7 @@ class ReadAhead {
         std::int32_t wanted = 0;
         bool ready = false;
         bool cut = false;  // its whole sectors were cut to 512 bytes each, one after another
+        std::vector<std::int64_t> failedGuards;
     };
 
     void Run();
@@ -67,6 +71,7 @@ class ReadAhead {
 
     ImageStream& source_;
     const SectorLayout layout_;
+    const bool checkGuards_;
     const std::int64_t blockSectors_;
 
     std::mutex mutex_;

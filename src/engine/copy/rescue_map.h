@@ -10,11 +10,19 @@ namespace varnel {
 
 // The state of one run of source sectors.
 enum class SectorState : char {
-    NotTried = '?',    // not read yet
-    NotScraped = '*',  // a read over it failed: to be read again sector by sector
-    Unreadable = '-',  // could not be read; written as zeros
-    Copied = '+',      // read and written
+    NotTried = '?',     // not read yet
+    NotScraped = '*',   // a read over it failed: to be read again sector by sector
+    Unreadable = '-',   // could not be read; written as zeros
+    Copied = '+',       // read and written
+    CheckFailed = '~',  // read and written, but its protection tuple does not match its data
 };
+
+// True for the states of sectors that were written to the target: copied (checked or not) or
+// given up as unreadable and written as zeros.
+inline bool IsWritten(SectorState state) {
+    return state == SectorState::Copied || state == SectorState::CheckFailed ||
+           state == SectorState::Unreadable;
+}
 
 // A run of sectors [first, first + count) in one state.
 struct SectorRun {

@@ -20,22 +20,26 @@ std::int64_t GaugeUnit(std::int64_t sourceSize) {
 }
 
 void CutSectors(const std::uint8_t* from, std::uint8_t* to, std::int64_t count,
-                std::int32_t sectorSize) {
+                const SectorLayout& layout) {
+    const std::int32_t sectorSize = layout.sectorSize;
+    from += layout.dataOffset;
     if (sectorSize == kImageSector && from == to) {
         return;
     }
-    // Sector k moves from k × S after `from` to k × 512 after `to`, never onto a sector not yet
-    // moved.
+    // Sector k's data moves from k × S after `from` to k × 512 after `to`, never onto data not
+    // yet moved.
     for (std::int64_t k = 0; k < count; ++k) {
         std::memmove(to + k * kImageSector, from + k * sectorSize, kImageSector);
     }
 }
 
-SectorLayout::SectorLayout(std::int64_t size, std::int32_t sectorBytes, std::int64_t start)
+SectorLayout::SectorLayout(std::int64_t size, std::int32_t sectorBytes, std::int64_t start,
+                           SectorData data)
     : sourceSize(size),
       sectorSize(sectorBytes),
       startOffset(start),
       sectors(WholeSourceSectors(size, sectorBytes, start)),
-      tailBytes(static_cast<std::int32_t>(std::max<std::int64_t>(size - start, 0) % sectorBytes)) {}
+      tailBytes(static_cast<std::int32_t>(std::max<std::int64_t>(size - start, 0) % sectorBytes)),
+      dataOffset(data == SectorData::Last ? sectorBytes - kImageSector : 0) {}
 
 }  // namespace varnel

@@ -22,10 +22,10 @@ bool UsableDeviceSector(std::int32_t size) {
 
 }  // namespace
 
-void RaiseReadError(const ImageStream& source, std::int64_t position, win::DWORD error) {
+void RaiseReadError(const ImageStream& source, std::int64_t position) {
     throw EReadError(Format("Cannot read file \"%s\" at byte %lld. %s",
                             win::GetFullPathNameA(source.FileName()).c_str(),
-                            static_cast<long long>(position), SystemErrorText(error).c_str()));
+                            static_cast<long long>(position), source.LastErrorText().c_str()));
 }
 
 void RaiseSourceEnded(const ImageStream& source, std::int64_t position, std::int64_t size) {
@@ -39,7 +39,9 @@ SectorReader::SectorReader(ImageStream& source, const Endpoint& endpoint,
                            const SectorLayout& layout, int attempts)
     : source_(source), layout_(layout), attempts_(std::max(attempts, 1)) {
     const std::int32_t deviceSector = endpoint.deviceSectorSize;
-    if (!endpoint.IsDevice() || !UsableDeviceSector(deviceSector)) {
+    const bool throughItsDriver =
+        endpoint.kind == EndpointKind::Disk || endpoint.kind == EndpointKind::Volume;
+    if (!throughItsDriver || !UsableDeviceSector(deviceSector)) {
         return;
     }
     try {
@@ -57,7 +59,7 @@ SectorReader::SectorReader(ImageStream& source, const Endpoint& endpoint,
 SectorReader::~SectorReader() = default;
 
 SectorReader::Result SectorReader::Read(std::int64_t sector, std::uint8_t* out) {
-    const std::int64_t position = layout_.SourcePosition(sector);
+    const std::int64_t position = layout_.DataPosition(sector);
     return direct_ ? ReadDirect(position, out) : ReadBuffered(position, out);
 }
 
@@ -73,7 +75,7 @@ SectorReader::Result SectorReader::ReadBuffered(std::int64_t position, std::uint
             return {Outcome::Ended, got};
         }
         if (!IsMediaError(error)) {
-            RaiseReadError(source_, position, error);
+            RaiseReadError(source_, position);
         }
     }
     std::memset(out, 0, kOutputSector);
@@ -128,7 +130,7 @@ SectorReader::Result SectorReader::ReadDeviceSector(std::int64_t index) {
             break;
         }
         if (!IsMediaError(error)) {
-            RaiseReadError(*direct_, position, error);
+            RaiseReadError(*direct_, position);
         }
     }
     bufferedIndex_ = index;

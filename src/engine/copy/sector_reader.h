@@ -58,9 +58,9 @@ class SectorReader {
     Result buffered_;                  // how reading it went
 };
 
-// Raises EReadError for a failed read of `source` at `position` with `error`.
-[[noreturn]] void RaiseReadError(const ImageStream& source, std::int64_t position,
-                                 win::DWORD error);
+// Raises EReadError for the failed read of `source` at `position`, with the stream's account
+// of the failure.
+[[noreturn]] void RaiseReadError(const ImageStream& source, std::int64_t position);
 // Raises EReadError for a source that ended at `position`, before its measured `size`.
 [[noreturn]] void RaiseSourceEnded(const ImageStream& source, std::int64_t position,
                                    std::int64_t size);

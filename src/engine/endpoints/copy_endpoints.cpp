@@ -1,6 +1,7 @@
 #include "engine/endpoints/copy_endpoints.h"
 
 #include "engine/endpoints/endpoint_size.h"
+#include "engine/endpoints/pass_through_disk.h"
 #include "engine/errors.h"
 #include "engine/format.h"
 
@@ -38,20 +39,40 @@ void CheckResolved(TFileStream& stream, const Endpoint& endpoint) {
     }
 }
 
-}  // namespace
-
-TFileStream OpenCopySource(const Endpoint& source) {
-    TFileStream stream = OpenDirectWhereDevice(source, fmOpenReadShared);
-    CheckResolved(stream, source);
-    return stream;
+// A pass-through disk is opened for the SCSI commands, which need reading and writing; its
+// driver does not take the writes of a handle that has not claimed it. It must still answer
+// with the capacity it had.
+std::unique_ptr<ImageStream> OpenPassThroughSource(const Endpoint& source) {
+    TFileStream device(source.openPath, fmOpenReadWriteShared);
+    const std::optional<PassThroughFacts> facts = ProbePassThrough(device);
+    if (IdentityOf(device) != source.identity || !facts ||
+        facts->capacity.SizeBytes() != source.size) {
+        throw EFOpenError(
+            Format("Cannot open file \"%s\". It leads elsewhere than when it "
+                   "was measured before the copy; nothing was copied",
+                   GetFullPathNameA(source.openPath).c_str()));
+    }
+    return std::make_unique<PassThroughStream>(std::move(device), *facts);
 }
 
-TFileStream OpenCopyTarget(const Endpoint& target) {
+}  // namespace
+
+std::unique_ptr<ImageStream> OpenCopySource(const Endpoint& source) {
+    if (source.kind == EndpointKind::PassThroughDisk) {
+        return OpenPassThroughSource(source);
+    }
+    TFileStream stream = OpenDirectWhereDevice(source, fmOpenReadShared);
+    CheckResolved(stream, source);
+    return std::make_unique<TFileStream>(std::move(stream));
+}
+
+std::unique_ptr<ImageStream> OpenCopyTarget(const Endpoint& target) {
     switch (target.kind) {
         case EndpointKind::StandardOutput:
-            return TFileStream(GetStdHandle(STD_OUTPUT_HANDLE), kStandardOutputName);
+            return std::make_unique<TFileStream>(GetStdHandle(STD_OUTPUT_HANDLE),
+                                                 kStandardOutputName);
         case EndpointKind::Pipe:
-            return TFileStream(target.openPath, fmOpenWriteShared);
+            return std::make_unique<TFileStream>(target.openPath, fmOpenWriteShared);
         default: {
             // An image file is the copy's alone while it writes it: a second job into it is
             // refused, not mixed in.
@@ -62,7 +83,7 @@ TFileStream OpenCopyTarget(const Endpoint& target) {
             CheckResolved(stream, target);
             // Only now, after the user's Yes, is a disk or volume claimed for this program.
             stream.ClaimDevice();
-            return stream;
+            return std::make_unique<TFileStream>(std::move(stream));
         }
     }
 }

@@ -2,20 +2,23 @@
 // only when it still leads to what was resolved (and, for a device, asked about).
 #pragma once
 
+#include <memory>
+
 #include "engine/endpoints/endpoint.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/endpoints/image_stream.h"
 
 namespace varnel {
 
 // The copy's source, opened read-only; a disk or volume past the system's cache where it allows
 // that (the copy reads it ahead in large blocks itself). Raises EFOpenError as TFileStream
 // does, and when the name now leads elsewhere than when it was resolved.
-TFileStream OpenCopySource(const Endpoint& source);
+std::unique_ptr<ImageStream> OpenCopySource(const Endpoint& source);
 
 // The copy's target, opened for writing: the standard output, a pipe for writing only (so that
 // its reader sees the end when the copy closes it), a disk or volume past the system's cache
 // and claimed for this program alone. Raises like OpenCopySource, and EFOpenError when a device
-// cannot be claimed.
-TFileStream OpenCopyTarget(const Endpoint& target);
+// cannot be claimed. A disk or volume target's stream is a TFileStream.
+std::unique_ptr<ImageStream> OpenCopyTarget(const Endpoint& target);
 
 }  // namespace varnel

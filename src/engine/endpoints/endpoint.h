@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/endpoints/endpoint_identity.h"
+#include "engine/endpoints/pass_through_disk.h"
 #include "platform/device_facts.h"
 
 namespace varnel {
@@ -21,6 +22,7 @@ enum class EndpointKind {
     NewImageFile,     // a target file made anew (created, or emptied), as the save dialog chose
     Disk,             // a whole disk, by its device path or its system name
     Volume,           // a volume or a partition, by its device path or its system name
+    PassThroughDisk,  // a source disk read with SCSI commands past the system's disk driver
     CharacterDevice,  // a target such as a tape: asked about, but it has no size to check
     Pipe,             // a target pipe: opened once, by the copy, and streamed
     StandardOutput,   // kStandardOutputTarget: the image streams to the standard output
@@ -36,11 +38,16 @@ struct Endpoint {
     std::optional<EndpointIdentity> identity;
     std::int64_t size = 0;              // bytes; 0 for a stream or a character device
     std::int32_t deviceSectorSize = 0;  // a disk's or volume's own sector; 0 for the others
+    // A pass-through disk: what it said of itself.
+    std::optional<PassThroughFacts> passThrough;
     // A disk or volume target: its system name, model, serial and the file systems on it, for
     // the question before it is overwritten; its size there is `size`.
     std::optional<win::DeviceFacts> facts;
 
-    bool IsDevice() const { return kind == EndpointKind::Disk || kind == EndpointKind::Volume; }
+    bool IsDevice() const {
+        return kind == EndpointKind::Disk || kind == EndpointKind::Volume ||
+               kind == EndpointKind::PassThroughDisk;
+    }
     bool IsStream() const {
         return kind == EndpointKind::Pipe || kind == EndpointKind::StandardOutput;
     }
@@ -48,11 +55,20 @@ struct Endpoint {
     std::string FullName() const;
 };
 
+// What a source is asked to be.
+struct SourceRequest {
+    // A disk is read with SCSI commands past the system's disk driver, whatever it can do.
+    bool passThrough = false;
+};
+
 // Opens the source once, read-only, and measures it: a disk by its geometry, a volume by its
-// length on the disk, a file by its length. Raises EFOpenError when it cannot be opened or has
-// no fixed length (a pipe, a character device, a file the system makes up as it is read), and
-// EDeviceError when a disk or volume cannot be measured.
-Endpoint ResolveSource(const std::string& path);
+// length on the disk, a file by its length. A disk that the system gives no size (its sectors
+// are of a size the system's driver does not serve) or that refuses the geometry query, but
+// that answers READ CAPACITY, is a pass-through disk: it is opened once more, for the SCSI
+// commands. Raises EFOpenError when it cannot be opened or has no fixed length (a pipe, a
+// character device, a file the system makes up as it is read), and EDeviceError when a disk or
+// volume cannot be measured, or a disk asked to be read past its driver takes no SCSI commands.
+Endpoint ResolveSource(const std::string& path, const SourceRequest& request = {});
 
 // What a target is made of before anything is written to it.
 struct TargetRequest {

@@ -27,6 +27,9 @@ class ImageStream {
     virtual bool Flush() = 0;
 
     virtual win::DWORD LastError() const = 0;
+    // What LastError() means, as messages give it: the system's text, or the stream's own
+    // account of the failure.
+    virtual std::string LastErrorText() const;
     // The name it was opened by, as messages give it.
     virtual const std::string& FileName() const = 0;
 };

@@ -53,17 +53,17 @@ struct Records {
 // The pass after a complete copy: verifies the target against the digests, and hashes the
 // image when the copy could not hash it as it wrote.
 void ReadBack(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
-              const RescueMap& map, TFileStream& target, Records& records, CopyResult& result) {
+              const RescueMap& map, ImageStream& target, Records& records, CopyResult& result) {
     std::optional<ImageHasher> readBackHasher;
     if (records.hasher && !records.HashedInOrder(plan)) {
         records.hasher.reset();
         readBackHasher.emplace();
     }
     window.SecondPassStarted(plan.options.verify);
-    const ReadBackResult readBack =
-        ReadBackImage(host, {&plan, &map, records.digests ? &*records.digests : nullptr,
-                             readBackHasher ? &*readBackHasher : nullptr,
-                             plan.target.IsDevice() ? &target : nullptr});
+    const ReadBackResult readBack = ReadBackImage(
+        host, {&plan, &map, records.digests ? &*records.digests : nullptr,
+               readBackHasher ? &*readBackHasher : nullptr,
+               plan.target.IsDevice() ? &static_cast<TFileStream&>(target) : nullptr});
     if (readBack.stopped) {
         result.verifyStopped = plan.options.verify;
         result.hashStopped = !plan.options.verify;
@@ -80,19 +80,19 @@ void ReadBack(WindowServices& window, WindowPassHost& host, const CopyPlan& plan
 // The copy on a host the caller made for it, on the caller's map.
 CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
                      RescueMap& map) {
-    TFileStream source = OpenCopySource(plan.source);
-    TFileStream target = OpenCopyTarget(plan.target);
+    const std::unique_ptr<ImageStream> source = OpenCopySource(plan.source);
+    const std::unique_ptr<ImageStream> target = OpenCopyTarget(plan.target);
     Records records(plan);
     CopyResult result;
     {
         const ShownMap shown(host, map, plan.layout);
-        result = CopyImage(host, plan, source, target, map, records.Recorder());
+        result = CopyImage(host, plan, *source, *target, map, records.Recorder());
     }
     if (result.stopped) {
         return result;
     }
     if (plan.options.verify || (records.hasher && !records.HashedInOrder(plan))) {
-        ReadBack(window, host, plan, map, target, records, result);
+        ReadBack(window, host, plan, map, *target, records, result);
         if (result.verifyStopped || result.hashStopped) {
             return result;
         }

@@ -62,11 +62,14 @@ void UnmountTarget(CopyPlan& plan) {
                     layout.sectorSize, layout.startOffset, plan.options, plan.resuming);
 }
 
-// The job from its plan on: the checks, the question before a device is overwritten, the copy.
-// `map` follows the copy. False when the user declined.
+// The job from its plan on: the checks, the sector size found, the question before a device is
+// overwritten, the copy. `map` follows the copy. False when the user declined.
 bool RunPlan(WindowServices& window, CopyPlan& plan, RescueMap& map, JobOutcome& outcome) {
     CheckPlan(plan);
     map = plan.startingMap;
+    if (!plan.sectorSizeFound.empty()) {
+        window.ShowFinding(plan.sectorSizeFound);
+    }
     const Endpoint& target = plan.target;
     if (target.IsDevice() || target.kind == EndpointKind::CharacterDevice) {
         if (!AskToOverwrite(window, target)) {
@@ -173,6 +176,22 @@ std::string UnreadableLine(const CopyResult& result) {
     return "";
 }
 
+// The line about sectors whose protection tuple did not match their data; empty when none.
+std::string FailedCheckLine(const CopyResult& result) {
+    if (result.failedChecks == 1) {
+        return Format("\n1 sector failed its protection check, at source byte %lld.",
+                      static_cast<long long>(result.firstFailedCheck));
+    }
+    if (result.failedChecks > 1) {
+        return Format(
+            "\n%lld sectors failed their protection check, the first at source byte "
+            "%lld.",
+            static_cast<long long>(result.failedChecks),
+            static_cast<long long>(result.firstFailedCheck));
+    }
+    return "";
+}
+
 // The line that says what of the source the image leaves out by design; empty when nothing.
 std::string LeftOutLine(const CopyResult& result) {
     if (result.nothingToCopy) {
@@ -192,8 +211,8 @@ std::string LeftOutLine(const CopyResult& result) {
 }  // namespace
 
 std::string CompletionMessage(const CopyResult& result) {
-    return "Disk image complete!" + UnreadableLine(result) + LeftOutLine(result) +
-           VerifyLine(result);
+    return "Disk image complete!" + UnreadableLine(result) + FailedCheckLine(result) +
+           LeftOutLine(result) + VerifyLine(result);
 }
 
 std::string StoppedMessage(const CopyResult& result, const std::string& target) {
@@ -202,7 +221,7 @@ std::string StoppedMessage(const CopyResult& result, const std::string& target) 
            Format("Stopped at source byte %lld; %lld bytes were written to \"%s\".",
                   static_cast<long long>(result.sourcePosition),
                   static_cast<long long>(result.bytesWritten), target.c_str()) +
-           UnreadableLine(result);
+           UnreadableLine(result) + FailedCheckLine(result);
 }
 
 }  // namespace varnel

@@ -4,7 +4,10 @@
 
 #include "engine/copy/map_file.h"
 #include "engine/copy/map_keeper.h"
+#include "engine/copy/protection_check.h"
+#include "engine/endpoints/copy_endpoints.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/endpoints/scsi/protection_tuple.h"
 #include "engine/endpoints/source_target_check.h"
 #include "engine/errors.h"
 #include "engine/format.h"
@@ -49,9 +52,12 @@ void CheckMountedTarget(const CopyPlan& plan) {
     }
 }
 
-void CheckSectorSize(std::int32_t sectorSize) {
-    if (std::find(kSourceSectorSizes.begin(), kSourceSectorSizes.end(), sectorSize) ==
-        kSourceSectorSizes.end()) {
+// One of the sizes a user may choose, or the source's own.
+void CheckSectorSize(std::int32_t sectorSize, const Endpoint& source) {
+    const bool own = source.kind == EndpointKind::PassThroughDisk &&
+                     sectorSize == PassThroughSectorSize(source.passThrough->capacity.blockLength);
+    if (!own && std::find(kSourceSectorSizes.begin(), kSourceSectorSizes.end(), sectorSize) ==
+                    kSourceSectorSizes.end()) {
         throw EInvalidArgument(Format("Sector size %d is not supported", sectorSize));
     }
 }
@@ -64,6 +70,59 @@ void CheckResumedVerify(const CopyPlan& plan) {
                    "an earlier run wrote part of the target.",
                    plan.options.mapPath.c_str()));
     }
+}
+
+// The sector size of a copy, and what the job found of it where the user did not name it.
+struct SectorSizeChoice {
+    std::int32_t size = 512;
+    std::string found;
+};
+
+// What the first sectors from the start offset tell of T10 protection tuples at 520 bytes.
+ProtectionSample SampleSource(const Endpoint& source, std::int64_t startOffset) {
+    const SectorLayout layout(source.size, static_cast<std::int32_t>(kProtectedSectorBytes),
+                              startOffset);
+    const std::int64_t sectors = std::min(kProtectionSampleSectors, layout.sectors);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(sectors * layout.sectorSize));
+    try {
+        const std::unique_ptr<ImageStream> stream = OpenCopySource(source);
+        stream->SetPosition(startOffset);
+        const auto length = static_cast<std::int32_t>(bytes.size());
+        if (stream->Read(bytes.data(), length) != length) {
+            return {};  // a source that cannot be read there tells nothing
+        }
+    } catch (const EFOpenError&) {
+        return {};
+    }
+    return SampleProtection(bytes.data(), sectors);
+}
+
+SectorSizeChoice ChooseSectorSize(const JobInputs& inputs, const Endpoint& source,
+                                  std::int64_t startOffset) {
+    if (source.kind == EndpointKind::PassThroughDisk) {
+        const std::uint32_t blockLength = source.passThrough->capacity.blockLength;
+        const std::int32_t own = PassThroughSectorSize(blockLength);
+        const bool auto_ = inputs.SectorSize == kSectorSizeAuto;
+        if (inputs.SectorSizeNamed && !auto_ && inputs.SectorSize != own) {
+            throw EInvalidArgument(
+                Format("Disk \"%s\" has sectors of %u bytes: it is copied "
+                       "with its own, not with sectors of %d bytes.",
+                       source.FullName().c_str(), blockLength, inputs.SectorSize));
+        }
+        return {own,
+                inputs.SectorSizeNamed && !auto_
+                    ? ""
+                    : Format("Sector size %d, the disk's own (%u-byte blocks).", own, blockLength)};
+    }
+    if (inputs.SectorSize != kSectorSizeAuto) {
+        return {inputs.SectorSize, ""};
+    }
+    if (SampleSource(source, startOffset).Carries()) {
+        return {520, "Sector size 520: the source's sectors carry T10 protection information."};
+    }
+    return {512,
+            "Sector size 512: the source's sectors carry no T10 protection information at "
+            "520 bytes."};
 }
 
 // A disk or volume must take the whole image.
@@ -124,21 +183,23 @@ CopyPlan PlanCopy(Endpoint source, Endpoint target, std::int64_t sourceSize,
                   std::int32_t sectorSize, std::int64_t startOffset, CopyOptions options,
                   bool resuming) {
     // The settings are checked as they are read: the layout and the map rest on them.
-    CheckSectorSize(sectorSize);
+    CheckSectorSize(sectorSize, source);
     CheckStartOffset(startOffset);
     CopyPlan plan;
     plan.source = std::move(source);
     plan.target = std::move(target);
-    plan.layout = SectorLayout(sourceSize, sectorSize, startOffset);
+    plan.layout = SectorLayout(sourceSize, sectorSize, startOffset, options.sectorData);
     plan.resuming = resuming;
     plan.options = std::move(options);
     plan.options.sparseTarget = SparseTarget(plan, plan.options.sparseTarget);
     plan.startingMap = RescueMap(plan.layout.sectors);
+    plan.checkProtection =
+        MayCarryProtection(plan.layout) && SampleSource(plan.source, startOffset).Carries();
     return plan;
 }
 
 std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
-    Endpoint source = ResolveSource(inputs.SourcePath);
+    Endpoint source = ResolveSource(inputs.SourcePath, {.passThrough = inputs.PassThrough});
     const bool resuming = GoesOnFromMap(inputs.MapPath);
     // A copy that goes on keeps its target file as it is: emptying it would throw away what
     // was copied.
@@ -149,12 +210,15 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
         return std::nullopt;
     }
     const std::int64_t startOffset = StrToInt64(inputs.StartText);
+    const SectorSizeChoice sectorSize = ChooseSectorSize(inputs, source, startOffset);
     const std::int64_t sourceSize = source.size;
-    return PlanCopy(std::move(source), std::move(target), sourceSize, inputs.SectorSize,
-                    startOffset,
-                    CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile,
-                                inputs.Verify, inputs.Hash},
-                    resuming);
+    CopyPlan plan =
+        PlanCopy(std::move(source), std::move(target), sourceSize, sectorSize.size, startOffset,
+                 CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile, inputs.Verify,
+                             inputs.Hash, inputs.DataInSector},
+                 resuming);
+    plan.sectorSizeFound = sectorSize.found;
+    return plan;
 }
 
 void CheckPlan(CopyPlan& plan) {

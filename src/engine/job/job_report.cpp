@@ -149,8 +149,10 @@ std::string JobReportText(const JobReport& report) {
     text += Line("Result:", ResultText(report));
     text += EndpointLines("Source:", plan.source, true);
     text += EndpointLines("Target:", plan.target, false);
-    text += Line("Source sector size:", Format("%d bytes, each cut to 512 in the image",
-                                               static_cast<int>(layout.sectorSize)));
+    text +=
+        Line("Source sector size:", Format("%d bytes, of which the image holds the %s 512 of each",
+                                           static_cast<int>(layout.sectorSize),
+                                           layout.dataOffset == 0 ? "first" : "last"));
     text += Line("Start:", Format("source byte %lld", static_cast<long long>(layout.startOffset)));
     text += Line("Started:", TimeText(report.started));
     text += Line("Ended:", TimeText(report.ended));

@@ -5,7 +5,6 @@
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "engine/job/job_plan.h"
-#include "engine/job/start_text.h"
 #include "engine/job/window_services.h"
 
 namespace varnel {
@@ -45,24 +44,24 @@ MapProgress InspectMap(const JobInputs& inputs) {
         return {};
     }
     const std::string mapPath = win::GetFullPathNameA(inputs.MapPath);
-    Endpoint source = ResolveSource(inputs.SourcePath);
-    Endpoint target;
-    try {
-        target = ResolveTarget(inputs.TargetPath, {.source = &source});
-    } catch (const EFOpenError&) {
+    // A job that goes on from the map creates only a missing target: it is asked about first.
+    if (win::GetFileAttributesA(inputs.TargetPath.c_str()) == win::INVALID_FILE_ATTRIBUTES) {
         return Foreign(mapPath,
                        Format("The map \"%s\" belongs to the image \"%s\", which is "
                               "missing: the copy cannot go on from it.",
                               mapPath.c_str(), win::GetFullPathNameA(inputs.TargetPath).c_str()));
     }
-    const std::int64_t sourceSize = source.size;
-    // Only what going on from the map needs: no verify, which a copy that goes on refuses.
-    CopyPlan plan = PlanCopy(std::move(source), std::move(target), sourceSize, inputs.SectorSize,
-                             StrToInt64(inputs.StartText),
-                             CopyOptions{inputs.ReadAttempts, inputs.MapPath}, true);
+    // The plan of the job that goes on from the map, which keeps its target file as it is;
+    // without a verify, which such a job refuses.
+    JobInputs goingOn = inputs;
+    goingOn.Verify = false;
+    std::optional<CopyPlan> plan = PlanJob(goingOn);
+    if (!plan) {
+        return {};
+    }
     try {
-        CheckPlan(plan);
-        return ProgressOf(plan, mapPath);
+        CheckPlan(*plan);
+        return ProgressOf(*plan, mapPath);
     } catch (const EMapError& error) {
         return Foreign(mapPath, error.Message());
     }

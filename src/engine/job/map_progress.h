@@ -24,10 +24,11 @@ struct MapProgress {
     std::int64_t pendingSectors = 0;     // neither copied nor given up
 };
 
-// Looks at the inputs' map file without creating or writing anything: resolves the source and
-// the existing target, plans the copy as a job that goes on from the map would, and reads the
-// map as that job would. Raises as the job would for the endpoints and the settings (EFOpenError,
-// EConvertError, ...); a map that the job would refuse is Foreign, never an exception.
+// Looks at the inputs' map file without creating or writing anything: plans the copy as the job
+// that goes on from the map would (the source, the existing target file, the settings) and reads
+// the map as that job would. Raises as the job would for the endpoints and the settings
+// (EFOpenError, EConvertError, ...); a map that the job would refuse, or whose image is missing,
+// is Foreign, never an exception.
 MapProgress InspectMap(const JobInputs& inputs);
 
 }  // namespace varnel

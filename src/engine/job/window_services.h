@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/copy/sector_layout.h"
+
 namespace varnel {
 
 class RescueMap;
@@ -18,9 +20,15 @@ struct JobInputs {
     bool TargetIsFile = false;    // chosen through the save dialog: measuring creates it anew
     std::string SourceFieldText;  // text of Edit1, only for the empty-field warning
     std::string TargetFieldText;  // text of Edit2, only for the empty-field warning
-    // The source sector size: 512, 518, 520 or 522, or 0 when none was chosen.
+    // The source sector size: 512, 518, 520 or 522, kSectorSizeAuto to find it from the source,
+    // or 0 when none was chosen. Not named (the command line without -s), it is 512 but for a
+    // pass-through disk, whose own it is.
     std::int32_t SectorSize = 512;
-    std::string StartText = "0";  // the start offset in bytes, as typed
+    bool SectorSizeNamed = true;
+    // A disk source is read with SCSI commands past the system's disk driver.
+    bool PassThrough = false;
+    std::string StartText = "0";                  // the start offset in bytes, as typed
+    SectorData DataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
     // Rescue settings the command line gives; the window keeps the defaults.
     int ReadAttempts = 1;    // reads of each sector of a bad area before it counts as unreadable
     std::string MapPath;     // map file of a resumable copy; empty for none
@@ -75,6 +83,10 @@ class WindowServices {
     // Told after every chunk how far the copy has come, in source bytes from the start
     // offset; the console uses it for its progress line. The window needs nothing here.
     virtual void CopyProgress(std::int64_t /*bytesDone*/, std::int64_t /*bytesTotal*/) {}
+
+    // What the job found before it copies and the user should know: the sector size it found
+    // for the source. The window needs nothing here.
+    virtual void ShowFinding(const std::string& /*text*/) {}
 
     // The copy is complete and a second pass reads the target back: to verify it (`verifying`)
     // or only to hash it. The gauge and the progress start again from the start offset.

@@ -42,9 +42,9 @@ class ReadBack {
                            std::int64_t have, std::uint64_t recorded);
     bool ReadSectorsApart(std::int64_t first, std::int64_t count);
     // The source, opened at the first chunk that differs.
-    TFileStream& Source() {
+    ImageStream& Source() {
         if (!source_) {
-            source_.emplace(OpenCopySource(plan_.copy->source));
+            source_ = OpenCopySource(plan_.copy->source);
         }
         return *source_;
     }
@@ -63,7 +63,7 @@ class ReadBack {
     TFileStream& target_;
     AlignedBuffer block_;
     AlignedBuffer sourceChunk_{0, kAlignment};
-    std::optional<TFileStream> source_;
+    std::unique_ptr<ImageStream> source_;
     ReadBackResult result_;
 };
 
@@ -159,13 +159,13 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
             AlignedBuffer(static_cast<std::size_t>(kDigestChunkSectors * sectorSize), kAlignment);
     }
     std::uint8_t* const written = sourceChunk_.Data();
-    TFileStream& source = Source();
+    ImageStream& source = Source();
     source.SetPosition(range_.SourcePosition(first));
     if (source.Read(written, length) != length && !ReadSectorsApart(first, count)) {
         Differ(first, count);
         return;
     }
-    CutSectors(written, written, count, sectorSize);
+    CutSectors(written, written, count, range_);
     for (auto run = plan_.map->NextRun(SectorState::Unreadable, first);
          run && run->first < first + count;
          run = plan_.map->NextRun(SectorState::Unreadable, run->first + run->count)) {
@@ -190,7 +190,7 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
 // others does not read now.
 bool ReadBack::ReadSectorsApart(std::int64_t first, std::int64_t count) {
     const std::int32_t sectorSize = range_.sectorSize;
-    TFileStream& source = Source();
+    ImageStream& source = Source();
     for (std::int64_t k = 0; k < count; ++k) {
         if (plan_.map->StateOf(first + k) == SectorState::Unreadable) {
             continue;

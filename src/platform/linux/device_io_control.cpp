@@ -3,16 +3,17 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include "platform/disk_geometry.h"
 #include "platform/hook_point.h"
+#include "platform/linux/disk_attributes.h"
 #include "platform/linux/error_codes.h"
 #include "platform/linux/handle_table.h"
+#include "platform/linux/scsi_generic.h"
 #include "platform/little_endian.h"
 #include "platform/winapi.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 using linux_backend::HandleInfo;
 
-// Heads and sectors per track of the made-up geometry of a disk.
-constexpr std::uint32_t kTracksPerCylinder = 255;
-constexpr std::uint32_t kSectorsPerTrack = 63;
 constexpr std::uint32_t kFileSectorBytes = 512;
 
 BOOL Fail(DWORD error) {
@@ -37,20 +35,6 @@ struct Medium {
     std::uint32_t sectorBytes = kFileSectorBytes;
     bool removable = false;
 };
-
-// The kernel's removable mark of the disk that holds the block device `rdev`.
-bool SysfsRemovable(dev_t rdev) {
-    const std::string base =
-        "/sys/dev/block/" + std::to_string(major(rdev)) + ":" + std::to_string(minor(rdev));
-    for (const char* relative : {"/removable", "/../removable"}) {
-        std::ifstream in(base + relative);
-        int value = 0;
-        if (in >> value) {
-            return value != 0;
-        }
-    }
-    return false;
-}
 
 // Disks and volumes are measured from the block device; where the map points one at a plain
 // file, from the file. A file opened by its own path is no disk: the query is refused.
@@ -71,7 +55,9 @@ bool Measure(const HandleInfo& info, Medium& medium) {
         medium.size = static_cast<std::int64_t>(bytes);
         medium.sectorBytes = static_cast<std::uint32_t>(sectorBytes);
         medium.removable =
-            info.kind == HandleInfo::Kind::Disk ? info.disk.removable : SysfsRemovable(st.st_rdev);
+            info.kind == HandleInfo::Kind::Disk
+                ? info.disk.removable
+                : linux_backend::DiskAttribute(st.st_rdev, "removable").value_or(0) != 0;
         return true;
     }
     if (S_ISREG(st.st_mode) && info.kind != HandleInfo::Kind::File) {
@@ -107,14 +93,7 @@ BOOL Answer(const HandleInfo& info, void* out, DWORD outSize, DWORD* returned, D
 }
 
 void PutGeometryEx(void* out, const Medium& medium) {
-    const std::int64_t cylinderBytes =
-        std::int64_t{kTracksPerCylinder} * kSectorsPerTrack * medium.sectorBytes;
-    PutLittleEndian<std::int64_t>(out, 0, medium.size / cylinderBytes);
-    PutLittleEndian<std::int32_t>(out, 8, medium.removable ? RemovableMedia : FixedMedia);
-    PutLittleEndian<std::uint32_t>(out, 12, kTracksPerCylinder);
-    PutLittleEndian<std::uint32_t>(out, 16, kSectorsPerTrack);
-    PutLittleEndian<std::uint32_t>(out, 20, medium.sectorBytes);
-    PutLittleEndian<std::int64_t>(out, 24, medium.size);
+    backend::PutDiskGeometryEx(out, medium.size, medium.sectorBytes, medium.removable);
 }
 
 void PutLengthInfo(void* out, const Medium& medium) {
@@ -145,6 +124,12 @@ BOOL DeviceIoControl(HANDLE device, DWORD ioControlCode, void* inBuffer, DWORD i
         case IOCTL_DISK_GET_LENGTH_INFO:
             return Answer(*info, outBuffer, outBufferSize, bytesReturned,
                           GET_LENGTH_INFORMATION_SIZE, PutLengthInfo);
+        case IOCTL_SCSI_PASS_THROUGH_DIRECT:
+            return linux_backend::ScsiPassThroughDirect(*info, inBuffer, inBufferSize, outBuffer,
+                                                        outBufferSize, bytesReturned);
+        case IOCTL_STORAGE_QUERY_PROPERTY:
+            return linux_backend::QueryStorageProperty(*info, inBuffer, inBufferSize, outBuffer,
+                                                       outBufferSize, bytesReturned);
         case IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS:
             if (info->kind != HandleInfo::Kind::Volume) {
                 return Fail(ERROR_INVALID_FUNCTION);

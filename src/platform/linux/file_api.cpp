@@ -88,7 +88,7 @@ const std::string& linux_backend::HostPath(const HandleInfo& info) {
 }
 
 layer::HookedHandle linux_backend::Hooked(const HandleInfo& info) {
-    return {info.path, HostPath(info)};
+    return {info.path, HostPath(info), info.access};
 }
 
 namespace {
@@ -425,6 +425,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
     const bool truncate = (flags & O_TRUNC) != 0;
     flags &= ~O_TRUNC;
     HandleInfo info;
+    info.access = desiredAccess;
     if (!ResolveOpenPath(fileName, info) || linux_backend::HostPath(info).empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/device_claim.h"
+#include "platform/disk_geometry.h"
 #include "platform/hook_point.h"
 #include "platform/little_endian.h"
 #include "platform/winapi.h"
@@ -18,9 +19,7 @@ namespace {
 
 using windows_backend::HandleInfo;
 
-// Heads and sectors per track of the made-up geometry of a stand-in disk.
-constexpr std::uint32_t kTracksPerCylinder = 255;
-constexpr std::uint32_t kSectorsPerTrack = 63;
+// The sector size of a file standing in for a disk that keeps no sector rule.
 constexpr std::uint32_t kSectorBytes = 512;
 
 BOOL Fail(DWORD error) {
@@ -50,16 +49,9 @@ BOOL AnswerFromFile(const HandleInfo& info, HANDLE device, DWORD code, void* out
                 !::GetFileSizeEx(reinterpret_cast<::HANDLE>(device), &length)) {
                 return FALSE;
             }
-            const std::uint32_t sectorBytes = info.strictSectors ? info.sectorBytes : kSectorBytes;
-            const std::int64_t cylinderBytes =
-                std::int64_t{kTracksPerCylinder} * kSectorsPerTrack * sectorBytes;
-            const bool removable = info.kind == HandleInfo::Kind::Disk && info.disk.removable;
-            PutLittleEndian<std::int64_t>(out, 0, length.QuadPart / cylinderBytes);
-            PutLittleEndian<std::int32_t>(out, 8, removable ? RemovableMedia : FixedMedia);
-            PutLittleEndian<std::uint32_t>(out, 12, kTracksPerCylinder);
-            PutLittleEndian<std::uint32_t>(out, 16, kSectorsPerTrack);
-            PutLittleEndian<std::uint32_t>(out, 20, sectorBytes);
-            PutLittleEndian<std::int64_t>(out, 24, length.QuadPart);
+            backend::PutDiskGeometryEx(out, length.QuadPart,
+                                       info.strictSectors ? info.sectorBytes : kSectorBytes,
+                                       info.kind == HandleInfo::Kind::Disk && info.disk.removable);
             break;
         }
         case IOCTL_DISK_GET_LENGTH_INFO:

@@ -229,6 +229,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
         return INVALID_HANDLE_VALUE;
     }
     HandleInfo info;
+    info.access = desiredAccess;
     std::string opened;
     if (!ResolveOpenPath(fileName, info, opened)) {
         ::SetLastError(ERROR_FILE_NOT_FOUND);

@@ -52,11 +52,11 @@ std::shared_ptr<const HandleInfo> ReleaseHandle(HANDLE handle) {
 layer::HookedHandle Hooked(const HandleInfo& info) {
     switch (info.kind) {
         case HandleInfo::Kind::Disk:
-            return {info.path, info.disk.node};
+            return {info.path, info.disk.node, info.access};
         case HandleInfo::Kind::Volume:
-            return {info.path, info.volume.node};
+            return {info.path, info.volume.node, info.access};
         default:
-            return {info.path, info.path};
+            return {info.path, info.path, info.access};
     }
 }
 

@@ -15,6 +15,7 @@ namespace win::windows_backend {
 
 struct HandleInfo {
     std::string path;  // the text given to CreateFileA
+    DWORD access = 0;  // the access asked for (GENERIC_READ, GENERIC_WRITE)
     enum class Kind { File, Disk, Volume } kind = Kind::File;
     DiskEntry disk;                // kind == Disk: the map's entry the handle was opened from
     VolumeEntry volume;            // kind == Volume: the map's entry the handle was opened from

@@ -1,0 +1,14 @@
+#include "engine/endpoints/compressed/decode_error.h"
+
+#include "engine/format.h"
+
+namespace varnel {
+
+void ThrowDecodeError(const std::string& fileName, std::int64_t compressedByte,
+                      const std::string& reason) {
+    throw EReadError(Format("Cannot decode file \"%s\" at compressed byte %lld. %s",
+                            fileName.c_str(), static_cast<long long>(compressedByte),
+                            reason.c_str()));
+}
+
+}  // namespace varnel
