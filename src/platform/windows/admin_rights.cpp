@@ -1,9 +1,10 @@
 // Windows backend: the process runs as an administrator, elevated where the system asks for it.
 #include "platform/admin_rights.h"
 
-// The system's API, last (see native.h).
-#include <shlobj.h>
+// The system's API, last (see native.h), then the shell's IsUserAnAdmin.
 #include "platform/windows/native.h"
+
+#include <shlobj.h>
 
 namespace layer {
 
