@@ -250,17 +250,25 @@ void CopyPasses::WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t
     RaiseSourceEnded(source_, layout_.SourcePosition(first) + chunk.delivered, layout_.sourceSize);
 }
 
-void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count) {
+void CopyPasses::CheckGuards(const Chunk& chunk, std::int64_t first, std::int64_t count) {
     failedGuards_.clear();
-    if (checkGuards_ && chunk.failedGuards != nullptr) {
-        for (const std::int64_t sector : *chunk.failedGuards) {
-            if (sector >= first && sector < first + count) {
-                failedGuards_.push_back(sector);
-            }
-        }
-    } else if (checkGuards_ && !chunk.cut) {
-        FindFailedGuards(chunk.bytes, count, first, failedGuards_);
+    if (!checkGuards_) {
+        return;
     }
+    if (chunk.failedGuards == nullptr) {
+        FindFailedGuards(chunk.bytes, count, first, failedGuards_);
+        return;
+    }
+    // The reader ahead checked the whole block before it cut it.
+    for (const std::int64_t sector : *chunk.failedGuards) {
+        if (sector >= first && sector < first + count) {
+            failedGuards_.push_back(sector);
+        }
+    }
+}
+
+void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count) {
+    CheckGuards(chunk, first, count);
     std::uint8_t* const bytes = chunk.out;
     if (!chunk.cut) {
         CutSectors(chunk.bytes, bytes, count, layout_);

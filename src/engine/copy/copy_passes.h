@@ -93,7 +93,9 @@ class CopyPasses {
     // The passes, until the end or Stop; false when Stop ended them.
     bool RunPasses();
     void Done(std::int64_t first, std::int64_t count, SectorState state);
-    // Marks the sectors of the chunk just written whose protection tuple failed its check.
+    // Finds the sectors of a chunk read whole whose protection tuple does not match their data
+    // (before the cut), and marks them once the chunk is written and done.
+    void CheckGuards(const Chunk& chunk, std::int64_t first, std::int64_t count);
     void MarkFailedGuards();
 
     std::int64_t DealtBytes() const;

@@ -491,7 +491,14 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
     }
     info.fd = fd;
     SetLastError(ERROR_SUCCESS);
-    return linux_backend::RegisterHandle(std::move(info));
+    const HANDLE handle = linux_backend::RegisterHandle(std::move(info));
+    if (handle != INVALID_HANDLE_VALUE) {
+        if (const auto opened = linux_backend::FindHandle(handle)) {
+            backend::NoteOpened(linux_backend::Hooked(*opened));
+        }
+        SetLastError(ERROR_SUCCESS);
+    }
+    return handle;
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void*) {

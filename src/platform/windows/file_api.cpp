@@ -255,6 +255,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
         info.strictSectors = true;
     }
     const auto result = reinterpret_cast<HANDLE>(handle);
+    backend::NoteOpened(windows_backend::Hooked(info));
     windows_backend::RegisterHandle(result, std::move(info));
     ::SetLastError(ERROR_SUCCESS);
     return result;
