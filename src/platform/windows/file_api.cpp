@@ -292,6 +292,10 @@ BOOL FlushFileBuffers(HANDLE file) {
     return ::FlushFileBuffers(Native(file));
 }
 
+BOOL SetEndOfFile(HANDLE file) {
+    return ::SetEndOfFile(Native(file));
+}
+
 BOOL CloseHandle(HANDLE object) {
     if (const auto info = windows_backend::ReleaseHandle(object)) {
         // The volumes a claim took come back when their handles close.
