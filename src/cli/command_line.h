@@ -29,6 +29,7 @@ struct ImageCommand {
     bool sparse = true;   // a new file target gets holes where the image holds zeros
     bool verify = false;  // read the target back after the copy and compare
     bool hash = false;    // print the image's SHA-256
+    int level = 0;        // the compression level of a .zst or .gz target; 0 for the default
 };
 
 // Reads the arguments (without the program name). Never raises: bad arguments come back as

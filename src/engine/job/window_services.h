@@ -28,11 +28,12 @@ struct JobInputs {
     std::string StartText = "0";                  // the start offset in bytes, as typed
     SectorData DataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
     // Rescue settings the command line gives; the window keeps the defaults.
-    int ReadAttempts = 1;    // reads of each sector of a bad area before it counts as unreadable
-    std::string MapPath;     // map file of a resumable copy; empty for none
-    bool SparseFile = true;  // a new target file gets holes where the image holds zeros
-    bool Verify = false;     // read the target back after the copy and compare
-    bool Hash = false;       // the image's SHA-256 (the command line's --hash)
+    int ReadAttempts = 1;      // reads of each sector of a bad area before it counts as unreadable
+    std::string MapPath;       // map file of a resumable copy; empty for none
+    bool SparseFile = true;    // a new target file gets holes where the image holds zeros
+    bool Verify = false;       // read the target back after the copy and compare
+    bool Hash = false;         // the image's SHA-256 (the command line's --hash)
+    int CompressionLevel = 0;  // of a compressed target; 0 for its format's default
 };
 
 class WindowServices {
@@ -77,6 +78,10 @@ class WindowServices {
     // The copy is complete and a second pass reads the target back: to verify it (`verifying`)
     // or only to hash it. The gauge and the progress start again from the start offset.
     virtual void SecondPassStarted(bool /*verifying*/) {}
+
+    // The copy's source is a compressed or zipped image file, decoded as the copy runs:
+    // `format` names the format ("zstd", "gzip", "xz", "bzip2", "zip").
+    virtual void DecodingSource(const std::string& /*format*/) {}
 };
 
 }  // namespace varnel
