@@ -83,6 +83,7 @@ class MainForm : public WindowServices {
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
     void SecondPassStarted(bool verifying) override;
+    void DecodingSource(const std::string& format) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override { return stopRequested_; }
     bool& PauseRequested() override { return pauseRequested_; }
