@@ -28,12 +28,13 @@ struct JobInputs {
     std::string StartText = "0";                  // the start offset in bytes, as typed
     SectorData DataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
     // Rescue settings the command line gives; the window keeps the defaults.
-    int ReadAttempts = 1;      // reads of each sector of a bad area before it counts as unreadable
-    std::string MapPath;       // map file of a resumable copy; empty for none
-    bool SparseFile = true;    // a new target file gets holes where the image holds zeros
-    bool Verify = false;       // read the target back after the copy and compare
-    bool Hash = false;         // the image's SHA-256 (the command line's --hash)
-    int CompressionLevel = 0;  // of a compressed target; 0 for its format's default
+    int ReadAttempts = 1;    // reads of each sector of a bad area before it counts as unreadable
+    std::string MapPath;     // map file of a resumable copy; empty for none
+    bool SparseFile = true;  // a new target file gets holes where the image holds zeros
+    bool Verify = false;     // read the target back after the copy and compare
+    bool Hash = false;       // the image's SHA-256 (the command line's --hash)
+    // The compression level of a compressed target; 0 for its format's default.
+    int CompressionLevel = 0;
 };
 
 class WindowServices {
