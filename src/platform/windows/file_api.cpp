@@ -293,6 +293,11 @@ BOOL FlushFileBuffers(HANDLE file) {
 }
 
 BOOL SetEndOfFile(HANDLE file) {
+    // Refused as the system refuses it, also where an emulation of it says otherwise.
+    if (const auto info = windows_backend::FindHandle(file);
+        info && (info->access & GENERIC_WRITE) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
     return ::SetEndOfFile(Native(file));
 }
 
