@@ -30,6 +30,7 @@ struct ImageCommand {
     bool verify = false;     // read the target back after the copy and compare
     bool hash = false;       // print the image's SHA-256
     std::string reportPath;  // where the job's report goes; empty for none
+    int level = 0;           // the compression level of a .zst or .gz target; 0 for the default
 };
 
 // Reads the arguments (without the program name). Never raises: bad arguments come back as

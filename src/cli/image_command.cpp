@@ -59,6 +59,7 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.Verify = command.verify;
     inputs.Hash = command.hash;
     inputs.ReportPath = command.reportPath;
+    inputs.CompressionLevel = command.level;
     return inputs;
 }
 
@@ -114,7 +115,12 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     if (outcome.copy.verifyStopped || outcome.copy.hashStopped) {
         return kExitStopped;  // the copy is complete, but what was asked after it is not done
     }
-    if (!outcome.copy.sha256.empty()) {
+    if (!outcome.copy.fileSha256.empty()) {
+        // The file as sha256sum prints it, so that `sha256sum -c` checks it later; the image
+        // inside on a comment line, which `sha256sum -c` passes over.
+        results << outcome.copy.fileSha256 << "  " << command.target << '\n'
+                << "# image inside: " << outcome.copy.sha256 << '\n';
+    } else if (!outcome.copy.sha256.empty()) {
         // As sha256sum prints it, so that `sha256sum -c` checks the image file later.
         results << outcome.copy.sha256 << "  " << command.target << '\n';
     }

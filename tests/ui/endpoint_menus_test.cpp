@@ -296,7 +296,11 @@ class EndpointMenusTest : public QObject {
                 QCOMPARE(&dialog, form.sd);
                 QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
                 QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
-                QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Disk Image(*.img)")});
+                QCOMPARE(dialog.nameFilters(),
+                         (QStringList{QStringLiteral("Disk Image(*.img)"),
+                                      QStringLiteral("Zstandard Image(*.zst)"),
+                                      QStringLiteral("Virtual Hard Disk(*.vhd)")}));
+                QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("Disk Image(*.img)"));
                 QVERIFY(dialog.defaultSuffix().isEmpty());
             }();
             offered << dialog.selectedFiles().value(0);
@@ -317,6 +321,22 @@ class EndpointMenusTest : public QObject {
         QVERIFY(!form.TargetIsFile);
         // The dialog offered the last confirmed name again.
         QCOMPARE(offered.value(1), devices.Path(QStringLiteral("backup")));
+    }
+
+    // A name typed without extension under the zstd filter names a .zst: the target is written
+    // in the format its name says.
+    void saveDialogsZstdFilterNamesAZstdImage() {
+        TestDevices devices;
+        TForm1 form;
+        QAction* save = BuiltItem(form.Edit2, *form.popd, QStringLiteral("Saveimage"));
+        QVERIFY(save != nullptr);
+        form.RunFileDialog = [&](QFileDialog& dialog) {
+            dialog.selectNameFilter(QStringLiteral("Zstandard Image(*.zst)"));
+            return std::optional<QString>(devices.Path(QStringLiteral("backup")));
+        };
+        save->trigger();
+        QCOMPARE(form.TargetPath, devices.Path(QStringLiteral("backup.zst")).toStdString());
+        QVERIFY(form.TargetIsFile);
     }
 
     void typingIntoAFieldChangesNothing() {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/endpoints/compressed/zstd_encoder.h"
+#include "engine/endpoints/compressed_file.h"
+#include "engine/endpoints/file_stream.h"
 #include "engine/errors.h"
 #include "fake_toolkit.h"
 #include "platform/winapi.h"
@@ -279,6 +282,30 @@ TEST_F(FormTest, ClosedDuringAJobTheEndingBoxWaitsAndAPartialImageKeepsItsMap) {
         }
         EXPECT_EQ(window.calls.back(), "EndProgram");
     }
+}
+
+// A compressed source is decoded as the copy runs: the status pane names its format until the
+// controls are unlocked, and the target holds the image inside.
+TEST_F(FormTest, ThePaneNamesTheFormatOfACompressedSource) {
+    const std::string image = Pattern(3 << 20);
+    const std::string source = dir.File("source.zst");
+    {
+        TFileStream file(source, fmCreate);
+        FileCompressedSink sink(file);
+        ZstdEncoder encoder(sink, ZstdEncoderOptions{});
+        encoder.Write(image.data(), image.size());
+        encoder.Finish();
+    }
+    ChooseFiles(source, 0);
+
+    form.ButtonClicked(ControlId::Button1);
+
+    const Calls panes = toolkit.CallsStartingWith("SetText RzStatusPane2");
+    EXPECT_EQ(panes, (Calls{std::string("SetText RzStatusPane2: ") + kDecodingNotice + "zstd",
+                            std::string("SetText RzStatusPane2: ") + kMakerNotice}));
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text, "Disk image complete!");
+    EXPECT_TRUE(SameBytes(ReadWholeFile(target), image));
 }
 
 // Asked to close during a job, by 关闭, the window's close button or a request to end the

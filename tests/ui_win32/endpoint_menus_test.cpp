@@ -211,7 +211,7 @@ TEST(Win32EndpointMenus, FieldsRefuseCharacters) {
 }
 
 // The system's dialogs themselves: od opens with an empty name, sd with the name last
-// confirmed and the filter of disk images; cancelling either chooses nothing.
+// confirmed and its filters, the raw image's chosen; cancelling either chooses nothing.
 TEST(Win32EndpointMenus, SystemDialogsOpenAndCancel) {
     TestDevices devices;
     TForm1 form;
@@ -230,9 +230,14 @@ TEST(Win32EndpointMenus, SystemDialogsOpenAndCancel) {
             GetDlgItemTextA(box.window, 0x480, name, sizeof name);
         }
         names.emplace_back(name);
-        char filter[256] = {};
-        SendDlgItemMessageA(box.window, 0x470, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filter));
-        filters.emplace_back(filter);
+        const auto count = SendDlgItemMessageA(box.window, 0x470, CB_GETCOUNT, 0, 0);
+        const auto chosen = SendDlgItemMessageA(box.window, 0x470, CB_GETCURSEL, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char filter[256] = {};
+            SendDlgItemMessageA(box.window, 0x470, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                reinterpret_cast<LPARAM>(filter));
+            filters.emplace_back(std::string(i == chosen ? "* " : "") + filter);
+        }
         return IDCANCEL;
     });
     ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
@@ -240,7 +245,9 @@ TEST(Win32EndpointMenus, SystemDialogsOpenAndCancel) {
     ASSERT_EQ(boxes.seen.size(), 2u);
     // sd opens in the folder of the name it offers, with the file's name in its field.
     EXPECT_EQ(names, (std::vector<std::string>{"", "a.img"}));
-    EXPECT_EQ(filters.at(1), "Disk Image(*.img)");
+    // od has no filter; sd offers the raw image, chosen, the zstd image and the VHD.
+    EXPECT_EQ(filters, (std::vector<std::string>{"* Disk Image(*.img)", "Zstandard Image(*.zst)",
+                                                 "Virtual Hard Disk(*.vhd)"}));
     EXPECT_TRUE(form.SourcePath.empty());
     EXPECT_EQ(form.TargetPath, devices.Path("a.img"));
     EXPECT_TRUE(form.TargetIsFile);

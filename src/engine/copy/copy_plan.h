@@ -29,6 +29,9 @@ struct CopyOptions {
     bool hash = false;
     // Where each source sector's 512 bytes of data lie.
     SectorData sectorData = SectorData::First;
+    // The compression level of a compressed target, on its format's scale; 0 for the format's
+    // default.
+    int compressionLevel = 0;
 };
 
 struct CopyPlan {

@@ -3,8 +3,10 @@
 #include <optional>
 
 #include "engine/copy/copy_image.h"
+#include "engine/copy/map_file.h"
 #include "engine/endpoints/copy_endpoints.h"
 #include "engine/job/job_plan.h"
+#include "engine/job/open_ended_hosts.h"
 #include "engine/job/window_pass_host.h"
 #include "engine/job/window_services.h"
 #include "engine/verify/chunk_digests.h"
@@ -19,13 +21,19 @@ namespace {
 struct Records {
     std::optional<ChunkDigests> digests;
     std::optional<ImageHasher> hasher;
+    // The target file's own hash, where the file holds more than the image.
+    std::optional<ImageHasher> fileHasher;
 
     explicit Records(const CopyPlan& plan) {
         if (plan.options.verify) {
-            digests.emplace(plan.layout.sectors);
+            // Room for the image where its size is known; more as it comes otherwise.
+            digests.emplace(plan.source.sizeKnown ? plan.layout.sectors : 0);
         }
         if (plan.options.hash) {
             hasher.emplace();
+            if (plan.target.format != ImageFormat::Raw) {
+                fileHasher.emplace();
+            }
         }
     }
 
@@ -48,32 +56,70 @@ struct Records {
     bool HashedInOrder(const CopyPlan& plan) const {
         return hasher && hasher->InOrder() && hasher->End() == plan.layout.ImageBytes();
     }
+
+    // A pass after the copy reads the target back: to verify it, to hash the image the copy
+    // could not hash as it wrote, or to hash the file that holds the image.
+    bool NeedReadBack(const CopyPlan& plan) const {
+        return plan.options.verify || (hasher && !HashedInOrder(plan)) || fileHasher;
+    }
 };
 
-// The pass after a complete copy: verifies the target against the digests, and hashes the
-// image when the copy could not hash it as it wrote.
-void ReadBack(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
-              const RescueMap& map, ImageStream& target, Records& records, CopyResult& result) {
+// How a compressed target is written: at the plan's level, and a copy that goes on from its
+// map after what the map says was written.
+EncodingSettings EncodingOf(const CopyPlan& plan) {
+    EncodingSettings encoding;
+    encoding.level = plan.options.compressionLevel;
+    if (plan.resuming) {
+        encoding.goOnAfter = WrittenImageBytes(plan.startingMap);
+    }
+    return encoding;
+}
+
+// The plan as the copy found it: a source of unknown size ends where the copy found its end.
+CopyPlan AsCopied(const CopyPlan& plan, const CopyResult& result) {
+    CopyPlan copied = plan;
+    if (!plan.source.sizeKnown) {
+        copied.layout = plan.layout.EndingAt(result.sourcePosition);
+    }
+    return copied;
+}
+
+// The pass after a complete copy: verifies the target against the digests, hashes the image
+// when the copy could not hash it as it wrote, and hashes a file that holds more than the image.
+void ReadBack(WindowServices& window, PassHost& host, const CopyPlan& plan, const RescueMap& map,
+              ImageStream& target, Records& records, CopyResult& result) {
     std::optional<ImageHasher> readBackHasher;
     if (records.hasher && !records.HashedInOrder(plan)) {
         records.hasher.reset();
         readBackHasher.emplace();
     }
+    ReadBackPlan readBack;
+    readBack.copy = &plan;
+    readBack.map = &map;
+    readBack.digests = records.digests ? &*records.digests : nullptr;
+    readBack.hasher = readBackHasher ? &*readBackHasher : nullptr;
+    readBack.deviceTarget = plan.target.IsDevice() ? &static_cast<TFileStream&>(target) : nullptr;
+    if (records.fileHasher) {
+        readBack.fileBytes = [&](std::int64_t offset, const std::uint8_t* bytes,
+                                 std::size_t length) {
+            records.fileHasher->Feed(offset, bytes, length);
+        };
+    }
     window.SecondPassStarted(plan.options.verify);
-    const ReadBackResult readBack = ReadBackImage(
-        host, {&plan, &map, records.digests ? &*records.digests : nullptr,
-               readBackHasher ? &*readBackHasher : nullptr,
-               plan.target.IsDevice() ? &static_cast<TFileStream&>(target) : nullptr});
-    if (readBack.stopped) {
+    const ReadBackResult done = ReadBackImage(host, readBack);
+    if (done.stopped) {
         result.verifyStopped = plan.options.verify;
         result.hashStopped = !plan.options.verify;
-        result.readBackStoppedAt = readBack.stoppedAt;
+        result.readBackStoppedAt = done.stoppedAt;
         return;
     }
-    CheckVerified(readBack);
+    CheckVerified(done);
     result.verified = plan.options.verify;
     if (readBackHasher) {
         result.sha256 = readBackHasher->Finish();
+    }
+    if (records.fileHasher) {
+        result.fileSha256 = records.fileHasher->Finish();
     }
 }
 
@@ -81,18 +127,33 @@ void ReadBack(WindowServices& window, WindowPassHost& host, const CopyPlan& plan
 CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
                      RescueMap& map) {
     const std::unique_ptr<ImageStream> source = OpenCopySource(plan.source);
-    const std::unique_ptr<ImageStream> target = OpenCopyTarget(plan.target);
+    const std::unique_ptr<ImageStream> target = OpenCopyTarget(plan.target, EncodingOf(plan));
     Records records(plan);
+    // A compressed file gone on with holds its whole frames only, however far its map says.
+    map.Forget(target->HeldImageBytes() / kImageSector);
+    if (plan.source.kind == EndpointKind::CompressedImageFile) {
+        window.DecodingSource(ImageFormatName(plan.source.format));
+    }
+    std::optional<CompressedProgressHost> compressedHost;
+    if (!plan.source.sizeKnown) {
+        compressedHost.emplace(host, static_cast<const DecodedImageStream&>(*source));
+    }
     CopyResult result;
     {
         const ShownMap shown(host, map, plan.layout);
-        result = CopyImage(host, plan, *source, *target, map, records.Recorder());
+        result = CopyImage(compressedHost ? *compressedHost : host, plan, *source, *target, map,
+                           records.Recorder());
     }
     if (result.stopped) {
         return result;
     }
-    if (plan.options.verify || (records.hasher && !records.HashedInOrder(plan))) {
-        ReadBack(window, host, plan, map, *target, records, result);
+    const CopyPlan copied = AsCopied(plan, result);
+    if (records.NeedReadBack(copied)) {
+        std::optional<RescaledProgressHost> rescaled;
+        if (!plan.source.sizeKnown) {
+            rescaled.emplace(host, copied.layout.sourceSize, plan.source.fileSize);
+        }
+        ReadBack(window, rescaled ? *rescaled : host, copied, map, *target, records, result);
         if (result.verifyStopped || result.hashStopped) {
             return result;
         }
@@ -111,7 +172,9 @@ CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan) {
 }
 
 CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan, RescueMap& map) {
-    WindowPassHost host(window, plan.layout.sourceSize);
+    // A source of unknown size: the gauge spans the compressed file.
+    WindowPassHost host(window,
+                        plan.source.sizeKnown ? plan.layout.sourceSize : plan.source.fileSize);
     return RunOnHost(window, host, plan, map);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/endpoints/source_target_check.h"
 #include "engine/errors.h"
 #include "engine/format.h"
+#include "engine/job/compressed_plan.h"
 #include "engine/job/device_question.h"
 #include "engine/job/file_apart.h"
 #include "engine/job/start_text.h"
@@ -24,7 +25,7 @@ namespace {
 // Holes only ever go into a file that was empty: anything else keeps old bytes there.
 bool SparseTarget(const CopyPlan& plan, bool wanted) {
     const Endpoint& target = plan.target;
-    return wanted && !plan.resuming &&
+    return wanted && !plan.resuming && target.format == ImageFormat::Raw &&
            (target.kind == EndpointKind::NewImageFile ||
             (target.kind == EndpointKind::ImageFile && target.size == 0));
 }
@@ -125,9 +126,9 @@ SectorSizeChoice ChooseSectorSize(const JobInputs& inputs, const Endpoint& sourc
             "520 bytes."};
 }
 
-// A disk or volume must take the whole image.
+// A disk or volume must take the whole image, where its size is known.
 void CheckTargetTakesImage(const CopyPlan& plan) {
-    if (!plan.target.IsDevice()) {
+    if (!plan.target.IsDevice() || !plan.source.sizeKnown) {
         return;
     }
     const std::int64_t needed = plan.layout.ImageBytes();
@@ -170,6 +171,9 @@ void TakeStartingMap(CopyPlan& plan) {
             "the map to start the copy anew.",
             win::GetFullPathNameA(plan.options.mapPath).c_str(), static_cast<long long>(written),
             plan.target.FullName().c_str(), static_cast<long long>(plan.target.size)));
+    }
+    if (plan.target.kind == EndpointKind::CompressedImageFile) {
+        GoOnInOrder(plan.startingMap);
     }
 }
 
@@ -215,7 +219,7 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
     CopyPlan plan =
         PlanCopy(std::move(source), std::move(target), sourceSize, sectorSize.size, startOffset,
                  CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile, inputs.Verify,
-                             inputs.Hash, inputs.DataInSector},
+                             inputs.Hash, inputs.DataInSector, inputs.CompressionLevel},
                  resuming);
     plan.sectorSizeFound = sectorSize.found;
     return plan;
@@ -224,6 +228,7 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
 void CheckPlan(CopyPlan& plan) {
     CheckTargetIsNotSource(plan.source, plan.target);
     CheckStreamTarget(plan);
+    CheckCompressedPlan(plan);
     CheckMapIsApart(plan);
     CheckMountedTarget(plan);
     CheckResumedVerify(plan);

@@ -38,6 +38,8 @@ struct JobInputs {
     // Where the job writes its report at its end, complete, stopped or failed, once its
     // endpoints are resolved (see WriteJobReport); empty for none.
     std::string ReportPath;
+    // The compression level of a compressed target; 0 for its format's default.
+    int CompressionLevel = 0;
 };
 
 // The copy's map at one step: which source sectors are copied, unreadable, to be read sector by
@@ -96,6 +98,10 @@ class WindowServices {
     // ends. Cheap: the window may keep the references and draw from them at its own pace; they
     // hold until the call with `ended` returns.
     virtual void ShowCopyMap(const CopyMapView& /*view*/) {}
+
+    // The copy's source is a compressed or zipped image file, decoded as the copy runs:
+    // `format` names the format ("zstd", "gzip", "xz", "bzip2", "zip").
+    virtual void DecodingSource(const std::string& /*format*/) {}
 };
 
 }  // namespace varnel

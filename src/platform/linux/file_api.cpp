@@ -580,6 +580,28 @@ BOOL FlushFileBuffers(HANDLE file) {
     return TRUE;
 }
 
+BOOL SetEndOfFile(HANDLE file) {
+    const auto info = linux_backend::FindHandle(file);
+    if (!info) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if ((info->access & GENERIC_WRITE) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    struct stat st {};
+    if (::fstat(info->fd, &st) != 0) {
+        return linux_backend::FailWithHostError(errno);
+    }
+    if (!S_ISREG(st.st_mode) || !info->position) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (::ftruncate(info->fd, static_cast<off_t>(info->position->load())) != 0) {
+        return linux_backend::FailWithHostError(errno);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 BOOL CloseHandle(HANDLE object) {
     const auto info = linux_backend::ReleaseHandle(object);
     if (!info) {

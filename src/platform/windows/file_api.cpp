@@ -293,6 +293,15 @@ BOOL FlushFileBuffers(HANDLE file) {
     return ::FlushFileBuffers(Native(file));
 }
 
+BOOL SetEndOfFile(HANDLE file) {
+    // Refused as the system refuses it, also where an emulation of it says otherwise.
+    if (const auto info = windows_backend::FindHandle(file);
+        info && (info->access & GENERIC_WRITE) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    return ::SetEndOfFile(Native(file));
+}
+
 BOOL CloseHandle(HANDLE object) {
     if (const auto info = windows_backend::ReleaseHandle(object)) {
         // The volumes a claim took come back when their handles close.

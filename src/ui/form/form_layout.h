@@ -129,7 +129,7 @@ inline constexpr int kFontPixels = 12;
 // Timer1 ticks once a second while it runs.
 inline constexpr int kTimer1IntervalMs = 1000;
 
-// The save dialog sd offers one filter.
+// The first filter of the save dialog sd, chosen when it opens (see save_filters.h).
 inline constexpr const char* kSaveFilterLabel = "Disk Image(*.img)";
 inline constexpr const char* kSaveFilterPattern = "*.img";
 

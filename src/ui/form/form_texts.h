@@ -18,6 +18,8 @@ inline constexpr const char* kVerifyItemCaption = "写入后校验";
 // The status pane while the target is read back: the gauge and the remaining time cover that
 // second pass.
 inline constexpr const char* kVerifyPassNotice = "第二遍: 写入后校验, 读回目标并比较";
+// The status pane while a compressed source is decoded: followed by its format ("zstd").
+inline constexpr const char* kDecodingNotice = "解码源映像: ";
 
 // The checkable item of the 文件 menu that has the image's SHA-256 computed, shown in the
 // completion box and written beside the image; unchecked in every new window.

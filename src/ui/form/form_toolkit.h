@@ -51,9 +51,10 @@ class FormToolkit {
     virtual void FillPopup(MenuSide side, const std::vector<PopupItem>& items) = 0;
 
     // Runs od or sd modally: the confirmed file name with its full path, or nothing when the
-    // user cancelled. od opens with an empty name and without a filter; sd with the
-    // kSaveFilterLabel filter and the name last confirmed in it, and asks before an existing
-    // file is overwritten; neither adds an extension.
+    // user cancelled. od opens with an empty name and without a filter; sd with the filters of
+    // kSaveFilters, the first one chosen, and the name last confirmed in it, and asks before an
+    // existing file is overwritten. Neither adds an extension, except the one sd's filter
+    // gives a name (SavedName).
     virtual std::optional<std::string> RunDialog(FileDialogKind kind) = 0;
 
     // Runs a box modally, captioned with the application title, and tells whether the user

@@ -418,6 +418,10 @@ void MainForm::SecondPassStarted(bool /*verifying*/) {
     toolkit_.SetText(ControlId::RzStatusPane2, kVerifyPassNotice);
 }
 
+void MainForm::DecodingSource(const std::string& format) {
+    toolkit_.SetText(ControlId::RzStatusPane2, kDecodingNotice + format);
+}
+
 void MainForm::ProcessMessages() {
     toolkit_.HandlePendingEvents();
 }

@@ -92,6 +92,7 @@ class MainForm : public WindowServices {
     bool AskYesNo(const std::string& text) override;
     void SecondPassStarted(bool verifying) override;
     void ShowCopyMap(const CopyMapView& view) override;
+    void DecodingSource(const std::string& format) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override { return stopRequested_; }
     bool& PauseRequested() override { return pauseRequested_; }

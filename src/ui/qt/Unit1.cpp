@@ -1,5 +1,7 @@
 #include "ui/qt/Unit1.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui/form/save_filters.h"
 #include "ui/qt/disk_map_window.h"
 #include "ui/qt/focus_keeper.h"
 #include "ui/qt/gauge_widget.h"
@@ -288,7 +291,11 @@ void TForm1::CreateDialogs() {
     sd->setObjectName(QStringLiteral("sd"));
     sd->setAcceptMode(QFileDialog::AcceptSave);  // asks before overwriting
     sd->setFileMode(QFileDialog::AnyFile);
-    sd->setNameFilter(Utf8(kSaveFilterLabel));
+    QStringList filters;
+    for (const SaveFilter& filter : kSaveFilters) {
+        filters << Utf8(filter.label);
+    }
+    sd->setNameFilters(filters);
     sd->setDefaultSuffix(QString());  // a name typed without extension is taken as typed
 }
 
@@ -465,7 +472,12 @@ std::optional<std::string> TForm1::RunDialog(FileDialogKind kind) {
     }
     if (const std::optional<QString> file = RunFileDialog(*sd)) {
         sd->selectFile(*file);  // offered again next time
-        return FileNameOf(*file);
+        const auto filter = sd->nameFilters().indexOf(sd->selectedNameFilter());
+        return SavedTarget(FileNameOf(*file),
+                           static_cast<std::size_t>(std::max<qsizetype>(filter, 0)),
+                           [this](const std::string& question) {
+                               return RunBox(BoxKind::Question, question, false);
+                           });
     }
     return std::nullopt;
 }
