@@ -226,10 +226,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
 std::string ImageCommandUsage() {
     return "Usage: varnel-image [-s|--sector-size N|auto] [--layout first|last]\n"
            "                    [-o|--offset START] [-r|--retries N] [-m|--map FILE]\n"
-           "                    [--no-sparse] [--verify] [--hash] [--level N] [--pass-through]
-           "
-           "                    [-f|--force] [-q|--quiet] [--report FILE]
-           "
+           "                    [--no-sparse] [--verify] [--hash] [--level N] [--pass-through]\n"
+           "                    [-f|--force] [-q|--quiet] [--report FILE]\n"
            "                    SOURCE TARGET\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"

@@ -304,7 +304,10 @@ TEST_F(FormTest, ThePaneNamesTheFormatOfACompressedSource) {
     EXPECT_EQ(panes, (Calls{std::string("SetText RzStatusPane2: ") + kDecodingNotice + "zstd",
                             std::string("SetText RzStatusPane2: ") + kMakerNotice}));
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].text, "Disk image complete!");
+    EXPECT_EQ(toolkit.boxes[0].text.rfind("Disk image complete!\n", 0), 0u)
+        << toolkit.boxes[0].text;
+    EXPECT_NE(toolkit.boxes[0].text.find("Written: 3145728 bytes"), std::string::npos)
+        << toolkit.boxes[0].text;
     EXPECT_TRUE(SameBytes(ReadWholeFile(target), image));
 }
 

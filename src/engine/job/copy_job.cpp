@@ -141,8 +141,8 @@ CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPla
     CopyResult result;
     {
         const ShownMap shown(host, map, plan.layout);
-        result = CopyImage(compressedHost ? *compressedHost : host, plan, *source, *target, map,
-                           records.Recorder());
+        result = CopyImage(compressedHost ? static_cast<PassHost&>(*compressedHost) : host, plan,
+                           *source, *target, map, records.Recorder());
     }
     if (result.stopped) {
         return result;
@@ -153,7 +153,8 @@ CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPla
         if (!plan.source.sizeKnown) {
             rescaled.emplace(host, copied.layout.sourceSize, plan.source.fileSize);
         }
-        ReadBack(window, rescaled ? *rescaled : host, copied, map, *target, records, result);
+        ReadBack(window, rescaled ? static_cast<PassHost&>(*rescaled) : host, copied, map, *target,
+                 records, result);
         if (result.verifyStopped || result.hashStopped) {
             return result;
         }
