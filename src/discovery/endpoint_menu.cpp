@@ -5,6 +5,7 @@
 #include "discovery/nt_volume_list.h"
 #include "engine/endpoints/disk_geometry.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/endpoints/pass_through_disk.h"
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "platform/admin_rights.h"
@@ -46,26 +47,56 @@ struct Probe {
     win::DWORD refusal = win::ERROR_SUCCESS;  // ERROR_ACCESS_DENIED: the open was refused
 };
 
+// What the driver tells of a disk; nothing when it refuses the geometry query.
+struct DriverAnswer {
+    std::string mediaType;
+    std::int64_t size = 0;
+};
+
+std::optional<DriverAnswer> AskTheDriver(TFileStream& disk) {
+    try {
+        return DriverAnswer{GetMediaTypeName(disk), GetDiskSize(disk)};
+    } catch (const EDeviceError&) {
+        return std::nullopt;
+    }
+}
+
+// Disk N's item, from what its driver tells, or what the disk answers past the driver where
+// the driver gives it no size; nothing for a disk that tells neither.
+std::optional<MenuEntry> DiskEntry(int number, const std::string& name, const std::string& path,
+                                   TFileStream& disk) {
+    const std::optional<DriverAnswer> driver = AskTheDriver(disk);
+    std::optional<PassThroughFacts> passThrough;
+    if (!driver || driver->size == 0) {
+        passThrough = AskPastTheDriver(path);
+        if (!passThrough && !driver) {
+            return std::nullopt;
+        }
+    }
+    const std::string mediaType = driver ? driver->mediaType : MediaTypeText(0);
+    const std::int64_t size = passThrough ? passThrough->capacity.SizeBytes() : driver->size;
+    std::string caption = Format("HD%d, %s, [%lldGB]", number, mediaType.c_str(),
+                                 static_cast<long long>(size / kGiB));
+    MenuEntry entry{MenuEntry::Kind::Disk, name, "", IdentityOf(path, size)};
+    if (passThrough) {
+        entry.blockLength = passThrough->capacity.blockLength;
+        caption += Format(", %u-byte sectors", static_cast<unsigned>(entry.blockLength));
+    }
+    entry.caption = WithIdentity(caption, entry.identity);
+    return entry;
+}
+
 // Disk N as its item shows it. Opened only to be measured, so read-only.
 Probe ProbeDisk(int number, const std::string& name, const std::string& path) {
     Probe probe;
     try {
         TFileStream disk(path, fmOpenReadShared);
-        const std::string mediaType = GetMediaTypeName(disk);
-        const std::int64_t size = GetDiskSize(disk);
-        const std::string identity = IdentityOf(path, size);
-        probe.disk = MenuEntry{MenuEntry::Kind::Disk, name,
-                               WithIdentity(Format("HD%d, %s, [%lldGB]", number, mediaType.c_str(),
-                                                   static_cast<long long>(size / kGiB)),
-                                            identity),
-                               identity};
+        probe.disk = DiskEntry(number, name, path, disk);
     } catch (const EFOpenError&) {
         // The open error keeps the system's code: nothing after the failed open sets another.
         if (win::GetLastError() == win::ERROR_ACCESS_DENIED) {
             probe.refusal = win::ERROR_ACCESS_DENIED;
         }
-    } catch (const EDeviceError&) {
-        // A disk that answers no geometry query is not listed.
     }
     return probe;
 }

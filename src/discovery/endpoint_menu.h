@@ -3,6 +3,7 @@
 // the command line prints them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct MenuEntry {
     // the field shows it after the choice: the system's name (/dev/sdb) where there is one, a
     // disk's size ("64.0 MB"), the model where known, separated by commas; empty for none.
     std::string identity{};
+    // A disk the system's driver does not serve (it gives it no size, or no geometry) that is
+    // read with SCSI commands past it: its block length. 0 for every other entry.
+    std::uint32_t blockLength = 0;
 };
 
 enum class MenuSide { Source, Target };
@@ -34,7 +38,11 @@ std::string WithIdentity(const std::string& caption, const std::string& identity
 // Builds the entries anew: image item; a separator when there are volumes; the volumes; a
 // separator; the disks. The probe tries every disk number from 0 to 255, opens each
 // read-only, and lists every disk that opens and answers the geometry query, captioned
-// "HD%d, %s, [%dGB]" followed by its identity. Disks that refuse the open end the list: one
+// "HD%d, %s, [%dGB]" followed by its identity. A disk that the driver gives size 0 or no
+// geometry, but that answers READ CAPACITY past the driver (opened for reading and writing, as
+// the commands need), is listed with the size and block length it answers: "HD%d, %s, [%dGB],
+// %u-byte sectors"; one that answers neither is left out, an empty one of size 0 (a card reader
+// without a card) listed as it is. Disks that refuse the open end the list: one
 // NoRights entry when the program lacks an administrator's rights, otherwise one Refused
 // entry for each, naming it and the system's reason.
 std::vector<MenuEntry> BuildEndpointMenu(MenuSide side, const std::string& driveStem,

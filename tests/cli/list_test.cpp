@@ -6,6 +6,7 @@
 #include "cli_fixture.h"
 #include "support/image_files.h"
 #include "support/scoped_device_map.h"
+#include "support/scsi_disk.h"
 #include "support/temp_dir.h"
 
 using namespace varnel;
@@ -44,6 +45,22 @@ TEST(ListTest, PrintsTheSourceMenusVolumesAndDisksAsNamesTheCommandTakes) {
     EXPECT_NE(lines[0].find("(E:), HD1, "), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "PhysicalDrive0  HD0, Fixed Drive, [0GB] (0.0 MB)");
     EXPECT_EQ(lines[2], "PhysicalDrive1  HD1, Fixed Drive, [0GB] (0.0 MB)");
+}
+
+// A disk the system gives no size, read past its driver, is listed with the size and the
+// sector size it answers.
+TEST(ListTest, GivesTheSizeAndSectorSizeOfADiskReadPastItsDriver) {
+    const TempDir folder;
+    const ScopedScsiDisk standIn(folder.WriteFile("disk0", std::string(4096 * 520, '\0')),
+                                 BlocksOf(520));
+    win::DeviceMap map;
+    map.disks.push_back(standIn.Entry());
+    const ScopedDeviceMap scoped(map);
+
+    const auto run = RunImage({"--list"});
+
+    ASSERT_EQ(run.status, kExitComplete) << run.err;
+    EXPECT_EQ(run.out, "PhysicalDrive0  HD0, Fixed Drive, [0GB], 520-byte sectors (2.0 MB)\n");
 }
 
 TEST(ListTest, SaysSoWhenThereIsNothingToList) {

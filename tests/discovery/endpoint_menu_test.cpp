@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "discovery/endpoint_menu.h"
 #include "discovery_fixture.h"
 #include "support/scoped_device_map.h"
+#include "support/scsi_disk.h"
 #ifndef _WIN32
 #include "support/device_folders.h"
 #include "support/scoped_no_file_override.h"
@@ -100,6 +102,57 @@ TEST_F(EndpointMenuTest, OneSeparatorWithoutVolumes) {
 
     ScopedDeviceMap nothing(win::DeviceMap{});
     EXPECT_EQ(BuildEndpointMenu(MenuSide::Target, kDriveStem, kDevicePrefix).size(), 2u);
+}
+
+// Disks the driver serves not (size 0) but that answer READ CAPACITY past it are listed with
+// the size and block length they answer, in both menus; an ordinary disk keeps its caption, and
+// a disk that answers neither the geometry query nor SCSI commands is left out.
+TEST(EndpointMenuPassThrough, ListsTheDisksTheDriverDoesNotServe) {
+    const TempDir folder;
+    struct Row {
+        std::uint32_t blockBytes;
+        std::int64_t blocks;
+        std::string caption;  // "": left out
+        std::uint32_t blockLength;
+    };
+    const Row rows[] = {
+        {520, 4194304, "HD0, Fixed Drive, [2GB], 520-byte sectors (2.0 GB)", 520},
+        {522, 2048, "HD1, Fixed Drive, [0GB], 522-byte sectors (1.0 MB)", 522},
+        {528, 2048, "HD2, Fixed Drive, [0GB], 528-byte sectors (1.0 MB)", 528},
+        {512, 2048, "HD3, Fixed Drive, [0GB] (1.0 MB)", 0},
+        {0, 0, "", 0},  // no stand-in: a device without geometry or SCSI commands
+    };
+    std::vector<std::unique_ptr<ScopedScsiDisk>> disks;
+    win::DeviceMap devices;
+    for (const Row& row : rows) {
+        if (row.blockBytes == 0) {
+            devices.disks.push_back({"/dev/null", "null"});
+            continue;
+        }
+        // Sparse: the stand-in reads zeros where nothing was written.
+        const std::string file = folder.WriteFile("disk" + std::to_string(disks.size()), "");
+        std::filesystem::resize_file(file,
+                                     static_cast<std::uintmax_t>(row.blocks) * row.blockBytes);
+        disks.push_back(std::make_unique<ScopedScsiDisk>(file, BlocksOf(row.blockBytes)));
+        devices.disks.push_back(disks.back()->Entry("sd" + std::to_string(disks.size())));
+    }
+    const ScopedDeviceMap map(devices);
+    for (const MenuSide side : {MenuSide::Source, MenuSide::Target}) {
+        const std::vector<MenuEntry> entries = BuildEndpointMenu(side, kDriveStem, kDevicePrefix);
+        std::vector<std::tuple<std::string, std::string, std::uint32_t>> listed;
+        for (std::size_t i = 2; i < entries.size(); ++i) {
+            listed.emplace_back(entries[i].name, entries[i].caption, entries[i].blockLength);
+        }
+        std::vector<std::tuple<std::string, std::string, std::uint32_t>> expected;
+        for (std::size_t number = 0; number < std::size(rows); ++number) {
+            if (!rows[number].caption.empty()) {
+                expected.emplace_back(
+                    kDriveStem + std::to_string(number) + (side == MenuSide::Target ? "x" : ""),
+                    rows[number].caption, rows[number].blockLength);
+            }
+        }
+        EXPECT_EQ(listed, expected);
+    }
 }
 
 #ifndef _WIN32  // the system's facts of a device are Linux's

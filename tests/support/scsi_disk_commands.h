@@ -29,6 +29,13 @@ struct ScsiDiskOptions {
     std::uint32_t alignmentMask = 511;
 };
 
+// The options of a disk of `blockBytes`-byte blocks without faults.
+inline ScsiDiskOptions BlocksOf(std::uint32_t blockBytes) {
+    ScsiDiskOptions options;
+    options.blockBytes = blockBytes;
+    return options;
+}
+
 // One READ the disk was given: its first block and its count of blocks.
 struct ScsiRead {
     std::uint64_t block = 0;

@@ -3,9 +3,11 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,8 @@
 #include "support/loop_device.h"
 #include "support/scoped_device_map.h"
 #include "support/scoped_no_rights.h"
+#include "support/scsi_disk.h"
+#include "support/temp_dir.h"
 #include "test_devices.h"
 #include "ui/qt/Unit1.h"
 #include "ui_test_registry.h"
@@ -65,6 +69,37 @@ class EndpointMenusTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // A disk read past its driver is listed with its sector size, and choosing it as the
+    // source selects that size on the panel (none for 528 bytes, which has no button); the
+    // source's frame says what a job found.
+    void aDiskReadPastItsDriverSelectsItsSectorSize() {
+        const TempDir dir;
+        const ScopedScsiDisk disk520(dir.WriteFile("d520", std::string(64 * 520, '\0')),
+                                     BlocksOf(520));
+        const ScopedScsiDisk disk528(dir.WriteFile("d528", std::string(64 * 528, '\0')),
+                                     BlocksOf(528));
+        win::DeviceMap devices;
+        devices.disks = {disk520.Entry("sda"), disk528.Entry("sdb")};
+        const ScopedDeviceMap map(devices);
+        TForm1 form;
+        form.show();
+        QAction* item = BuiltItem(form.Edit1, *form.pops, QStringLiteral("PhysicalDrive0"));
+        QVERIFY(item != nullptr);
+        QVERIFY2(
+            item->text().startsWith(QStringLiteral("HD0, Fixed Drive, [0GB], 520-byte sectors")),
+            qPrintable(item->text()));
+        QCOMPARE(form.SecradioButtons->checkedId(), 0);
+        for (const auto& [name, checked] :
+             {std::pair{"PhysicalDrive0", 2}, std::pair{"PhysicalDrive1", -1},
+              std::pair{"PhysicalDrive0", 2}}) {
+            Item(*form.pops, QString::fromLatin1(name))->trigger();
+            QCOMPARE(form.SecradioButtons->checkedId(), checked);
+        }
+        form.ShowFinding("Sector size 520, the disk's own (520-byte blocks).");
+        QCOMPARE(form.GroupBox1->title(),
+                 QString::fromUtf8("数据源: Sector size 520, the disk's own (520-byte blocks)."));
+    }
+
     void rightPressBuildsTheMenus() {
         TestDevices devices;
         TForm1 form;

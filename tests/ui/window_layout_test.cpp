@@ -98,10 +98,26 @@ class WindowLayoutTest : public QObject {
                             .split(QLatin1Char(',')));
         QCOMPARE(form.SecradioButtons->checkedId(), 0);
 
+        // Hidden, the panel leaves the sector size to the job.
         const JobInputs inputs = form.ReadJobInputs();
-        QCOMPARE(inputs.SectorSize, 512);
+        QCOMPARE(inputs.SectorSize, kSectorSizeAuto);
+        QVERIFY(!inputs.SectorSizeNamed);
         QCOMPARE(inputs.StartText, std::string("0"));
         QVERIFY(inputs.SourcePath.empty() && inputs.TargetPath.empty() && !inputs.TargetIsFile);
+
+        // 文件 > 扇区格式 shows it over the source's frame, and the job takes what it shows.
+        for (const bool shown : {true, false}) {
+            form.SectorFormat1->trigger();
+            QCOMPARE(form.SectorFormat1->isChecked(), shown);
+            QCOMPARE(form.Panel1->isVisible(), shown);
+            QCOMPARE(form.ReadJobInputs().SectorSizeNamed, shown);
+        }
+        form.SectorFormat1->trigger();
+        form.SecradioButtons->button(2)->click();
+        QCOMPARE(form.ReadJobInputs().SectorSize, 520);
+        // A point of the source's frame under the panel is the panel's.
+        QWidget* const at = form.centralWidget()->childAt(20, 20);
+        QVERIFY(at == form.Panel1 || form.Panel1->isAncestorOf(at));
     }
 
     void windowIsFixedAndTitled() {
@@ -135,6 +151,7 @@ class WindowLayoutTest : public QObject {
         QCOMPARE(shown,
                  QString::fromUtf8(
                      "File1=文件,Verify1=写入后校验,Hash1=计算校验值 (SHA-256),DiskMap1=磁盘地图,"
+                     "SectorFormat1=扇区格式,"
                      "Close1=关闭,Help1=帮助,Manual1=帮助文档,N1=-,About1=关于")
                      .split(QLatin1Char(',')));
         QCOMPARE(form.menuBar()->objectName(), QStringLiteral("MainMenu1"));

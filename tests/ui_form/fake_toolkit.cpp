@@ -26,6 +26,7 @@ FakeToolkit::FakeToolkit() {
     enabled.fill(true);
     for (const ControlSpec& spec : FormControls()) {
         texts[IndexOf(spec.id)] = spec.caption;
+        visible[IndexOf(spec.id)] = spec.visible;
     }
 }
 
@@ -54,6 +55,11 @@ void FakeToolkit::SetTitle(const std::string& text) {
 void FakeToolkit::SetEnabled(ControlId control, bool enable) {
     enabled[IndexOf(control)] = enable;
     Record("SetEnabled " + NameOf(control) + (enable ? " on" : " off"));
+}
+
+void FakeToolkit::SetVisible(ControlId control, bool show) {
+    visible[IndexOf(control)] = show;
+    Record("SetVisible " + NameOf(control) + (show ? " on" : " off"));
 }
 
 void FakeToolkit::SetText(ControlId control, const std::string& text) {

@@ -24,8 +24,8 @@ class FakeToolkit : public FormToolkit {
     FakeToolkit();
 
     // Every call that acts, in order: "SetEnabled Edit1 off", "Timer1 on",
-    // "SetText EsTime: ...", "FillPopup Source", "Dialog Open", "Box Message: ...",
-    // "AnswerOpenBox", "HandlePendingEvents", "EndProgram", "OpenWebPage: ...",
+    // "SetVisible Panel1 on", "SetText EsTime: ...", "FillPopup Source", "Dialog Open", "Box
+    // Message: ...", "AnswerOpenBox", "HandlePendingEvents", "EndProgram", "OpenWebPage: ...",
     // "KeepingFocus begin", "KeepingFocus end", "DrawDiskMap", "OpenDiskMap".
     std::vector<std::string> calls;
     // Run with each call as it is recorded, before the call returns: to click Stop while the
@@ -36,6 +36,7 @@ class FakeToolkit : public FormToolkit {
 
     std::string title;
     std::array<bool, kControlCount> enabled{};
+    std::array<bool, kControlCount> visible{};       // the layout's at start
     std::array<std::string, kControlCount> texts{};  // the layout's captions at start
     int selectedItem = -1;
     std::array<bool, kMenuItemCount> checked{};
@@ -54,6 +55,7 @@ class FakeToolkit : public FormToolkit {
     void SetTitle(const std::string& text) override;
     void SetEnabled(ControlId control, bool enable) override;
     bool IsEnabled(ControlId control) const override { return enabled[IndexOf(control)]; }
+    void SetVisible(ControlId control, bool show) override;
     void SetText(ControlId control, const std::string& text) override;
     std::string Text(ControlId field) const override { return texts[IndexOf(field)]; }
     void SelectItem(ControlId group, int index) override;

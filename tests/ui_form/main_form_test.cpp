@@ -91,12 +91,17 @@ class FormTest : public ::testing::Test {
 
 }  // namespace
 
+// The panel of the sector format starts hidden, its first size selected; while it is hidden the
+// job finds the sector size by itself.
 TEST_F(FormTest, CreatingFillsTheDeviceNamesTitlesAndSelectsTheFirstSectorSize) {
     EXPECT_EQ(form.DriveStem, "PhysicalDrive");
     EXPECT_EQ(form.DevicePrefix, "\\\\.\\");
     EXPECT_EQ(toolkit.title, kApplicationTitle);
     EXPECT_EQ(toolkit.selectedItem, 0);
-    EXPECT_EQ(form.ReadJobInputs().SectorSize, 512);
+    EXPECT_FALSE(toolkit.visible[IndexOf(ControlId::Panel1)]);
+    const JobInputs inputs = form.ReadJobInputs();
+    EXPECT_EQ(inputs.SectorSize, kSectorSizeAuto);
+    EXPECT_FALSE(inputs.SectorSizeNamed);
 }
 
 // Locking disables the five job controls in order and starts the timer with a count of its
@@ -130,6 +135,7 @@ TEST_F(FormTest, ReadJobInputsReadsTheChoiceAndTheControls) {
     toolkit.texts[IndexOf(ControlId::Edit1)] = "PhysicalDrive1";
     toolkit.texts[IndexOf(ControlId::Begsec)] = "0x200";
     toolkit.selectedItem = 2;
+    toolkit.checked[IndexOf(MenuItemId::SectorFormat1)] = true;
     toolkit.checked[IndexOf(MenuItemId::Verify1)] = true;
     const JobInputs inputs = form.ReadJobInputs();
     EXPECT_EQ(inputs.SourcePath, "\\\\.\\PhysicalDrive1");
@@ -138,6 +144,7 @@ TEST_F(FormTest, ReadJobInputsReadsTheChoiceAndTheControls) {
     EXPECT_EQ(inputs.SourceFieldText, "PhysicalDrive1");
     EXPECT_EQ(inputs.TargetFieldText, "");
     EXPECT_EQ(inputs.SectorSize, 520);
+    EXPECT_TRUE(inputs.SectorSizeNamed);
     EXPECT_EQ(inputs.StartText, "0x200");
     EXPECT_TRUE(inputs.Verify);
 }

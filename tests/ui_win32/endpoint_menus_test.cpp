@@ -8,6 +8,7 @@
 #include <vector>
 
 // With the layer's device map and temporary folders, before the system's header.
+#include "support/scsi_disk.h"
 #include "test_window.h"
 
 #include "box_answerer.h"
@@ -161,6 +162,48 @@ TEST(Win32EndpointMenus, CaptionsTellTheDisksApart) {
     EXPECT_EQ(captions[3], "HD1, Fixed Drive, [14GB] (14.3 GB)");
     ASSERT_TRUE(ChooseItem(form, MenuSide::Target, "PhysicalDrive1x"));
     EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1 (14.3 GB)");
+}
+
+// A disk read past its driver is listed with its sector size, and choosing it as the source
+// selects that size on the panel (none for 528 bytes, which has no button); the source's frame
+// says what a job found.
+TEST(Win32EndpointMenus, ADiskReadPastItsDriverSelectsItsSectorSize) {
+    const TempDir dir;
+    const ScopedScsiDisk disk520(dir.WriteFile("d520", std::string(64 * 520, '\0')), BlocksOf(520));
+    const ScopedScsiDisk disk528(dir.WriteFile("d528", std::string(64 * 528, '\0')), BlocksOf(528));
+    win::DeviceMap devices;
+    devices.disks = {disk520.Entry("sda"), disk528.Entry("sdb")};
+    const ScopedDeviceMap map(devices);
+    TForm1 form;
+    RightPress(form.Edit1);
+    const std::vector<std::string> captions = varnel::CaptionsOf(form.pops);
+    ASSERT_EQ(captions.size(), 4u);
+    EXPECT_EQ(captions[2].rfind("HD0, Fixed Drive, [0GB], 520-byte sectors", 0), 0u) << captions[2];
+    // The indexes of the checked radio items of the panel, in the layout's order.
+    const auto checkedItems = [&form] {
+        std::vector<int> checked;
+        int index = 0;
+        for (HWND child = GetWindow(form.Panel1, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if ((GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) != BS_AUTORADIOBUTTON) {
+                continue;
+            }
+            if (SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+                checked.push_back(index);
+            }
+            ++index;
+        }
+        return checked;
+    };
+    EXPECT_EQ(checkedItems(), std::vector<int>{0});
+    for (const auto& [item, checked] : {std::pair{"PhysicalDrive0", std::vector<int>{2}},
+                                        std::pair{"PhysicalDrive1", std::vector<int>{}},
+                                        std::pair{"PhysicalDrive0", std::vector<int>{2}}}) {
+        ASSERT_TRUE(ChooseItem(form, MenuSide::Source, item));
+        EXPECT_EQ(checkedItems(), checked) << item;
+    }
+    form.ShowFinding("Sector size 520, the disk's own (520-byte blocks).");
+    EXPECT_EQ(TextOf(form.GroupBox1), "数据源: Sector size 520, the disk's own (520-byte blocks).");
 }
 
 TEST(Win32EndpointMenus, TargetIsFileFollowsTheLastConfirmedChoice) {

@@ -119,7 +119,8 @@ TEST(Win32Window, OpensIdleWithTitleFocusGaugeAndPanes) {
     EXPECT_EQ(GetMenuItemCount(form.popd), 0);
 }
 
-// The job settings are there for the job and never shown: 512-byte sectors from byte 0.
+// The job settings start hidden, the sector size left to the job; 文件 > 扇区格式 shows them on
+// top of the controls they lie over, and the job takes what they show.
 TEST(Win32Window, HiddenPanelHoldsTheJobSettings) {
     TForm1 form;
     form.Show();
@@ -128,8 +129,23 @@ TEST(Win32Window, HiddenPanelHoldsTheJobSettings) {
     EXPECT_EQ(TextOf(form.Begsec), "0");
     EXPECT_EQ(TextOf(form.Secradio), "扇区大小:");
     const JobInputs inputs = form.ReadJobInputs();
-    EXPECT_EQ(inputs.SectorSize, 512);
+    EXPECT_EQ(inputs.SectorSize, kSectorSizeAuto);
+    EXPECT_FALSE(inputs.SectorSizeNamed);
     EXPECT_EQ(inputs.StartText, "0");
+
+    const auto chooseSectorFormat = [&form] {
+        SendMessageA(form.Handle(), WM_COMMAND,
+                     MAKEWPARAM(TForm1::MenuCommand(MenuItemId::SectorFormat1), 0), 0);
+    };
+    for (const bool shown : {true, false}) {
+        chooseSectorFormat();
+        EXPECT_EQ(IsWindowVisible(form.Panel1) != FALSE, shown);
+        EXPECT_EQ(IsWindowVisible(form.Begsec) != FALSE, shown);
+        EXPECT_EQ(form.ReadJobInputs().SectorSizeNamed, shown);
+    }
+    chooseSectorFormat();
+    EXPECT_EQ(GetWindow(form.Handle(), GW_CHILD), form.Panel1);  // the top of the z-order
+    EXPECT_EQ(form.ReadJobInputs().SectorSize, 512);
 }
 
 TEST(Win32Window, FixedFrameWithoutMaximise) {
@@ -145,7 +161,8 @@ TEST(Win32Window, MenuBarHasNoAccessLetters) {
     TForm1 form;
     EXPECT_EQ(CaptionsOf(form.MainMenu1), (std::vector<std::string>{"文件", "帮助"}));
     EXPECT_EQ(CaptionsOf(form.File1),
-              (std::vector<std::string>{"写入后校验", "计算校验值 (SHA-256)", "磁盘地图", "关闭"}));
+              (std::vector<std::string>{"写入后校验", "计算校验值 (SHA-256)", "磁盘地图",
+                                        "扇区格式", "关闭"}));
     EXPECT_EQ(CaptionsOf(form.Help1), (std::vector<std::string>{"帮助文档", "-", "关于"}));
 }
 

@@ -62,17 +62,6 @@ std::optional<std::int64_t> DriverSize(TFileStream& stream, std::exception_ptr& 
     }
 }
 
-// What the disk answers to SCSI commands sent past its driver: nothing when it takes none (or
-// the program may not send them).
-std::optional<PassThroughFacts> AskPastTheDriver(const std::string& openPath) {
-    try {
-        TFileStream device(openPath, fmOpenReadWriteShared);
-        return ProbePassThrough(device);
-    } catch (const EFOpenError&) {
-        return std::nullopt;
-    }
-}
-
 // A disk source as its driver serves it, or past it when it must or is asked to be.
 void ResolveDiskSource(Endpoint& source, TFileStream& stream, const SourceRequest& request) {
     std::exception_ptr refusal;

@@ -8,6 +8,7 @@
 
 #include "engine/endpoints/scsi/scsi_commands.h"
 #include "engine/endpoints/scsi/scsi_reply.h"
+#include "engine/errors.h"
 
 namespace varnel {
 
@@ -120,6 +121,15 @@ std::optional<PassThroughFacts> ProbePassThrough(TFileStream& device) {
         return std::nullopt;
     }
     return PassThroughFacts{*capacity, AdapterLimits(device.Handle())};
+}
+
+std::optional<PassThroughFacts> AskPastTheDriver(const std::string& openPath) {
+    try {
+        TFileStream device(openPath, fmOpenReadWriteShared);
+        return ProbePassThrough(device);
+    } catch (const EFOpenError&) {
+        return std::nullopt;
+    }
 }
 
 std::int32_t PassThroughSectorSize(std::uint32_t blockLength) {

@@ -26,6 +26,11 @@ struct PassThroughFacts {
 // no capacity that can be used.
 std::optional<PassThroughFacts> ProbePassThrough(TFileStream& device);
 
+// What the disk at `openPath` answers to SCSI commands sent past its driver, opened anew for
+// reading and writing as the commands need: nothing when it cannot be opened so, or takes no
+// SCSI commands (or the program may not send them).
+std::optional<PassThroughFacts> AskPastTheDriver(const std::string& openPath);
+
 // The sector size a pass-through disk's image is cut from: its block length where that is no
 // whole number of 512-byte sectors (520, 522, 528), otherwise 512 (the image holds every byte).
 std::int32_t PassThroughSectorSize(std::uint32_t blockLength);

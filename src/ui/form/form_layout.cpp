@@ -31,7 +31,7 @@ constexpr ControlSpec kControls[] = {
     {gg, "gg", Gauge, ClientArea, {24, 280, 409, 25}, ""},
     {Label2, "Label2", Label, ClientArea, {24, 155, 113, 13}, "数据目标:"},
     {Edit2, "Edit2", EditField, ClientArea, {88, 152, 337, 20}, "", kTab},
-    // The job settings: there for the job, never shown.
+    // The job settings: hidden until the 扇区格式 item of the 文件 menu shows them.
     {Panel1, "Panel1", Panel, ClientArea, {0, 0, 200, 140}, "", !kTab, kHidden},
     {RzLabel1, "RzLabel1", Label, Panel1, {8, 8, 60, 13}, "开始扇区:"},
     {Begsec, "Begsec", EditField, Panel1, {72, 4, 120, 20}, "0", kTab},
@@ -47,6 +47,7 @@ constexpr MenuItemSpec kMenuItems[] = {
     {MenuItemId::Verify1, "Verify1", MenuItemKind::CheckItem, kVerifyItemCaption},
     {MenuItemId::Hash1, "Hash1", MenuItemKind::CheckItem, kHashItemCaption},
     {MenuItemId::DiskMap1, "DiskMap1", MenuItemKind::Item, kDiskMapItemCaption},
+    {MenuItemId::SectorFormat1, "SectorFormat1", MenuItemKind::CheckItem, kSectorFormatItemCaption},
     {MenuItemId::Close1, "Close1", MenuItemKind::Item, "关闭"},
     {MenuItemId::Help1, "Help1", MenuItemKind::Menu, "帮助"},
     {MenuItemId::Manual1, "Manual1", MenuItemKind::Item, "帮助文档"},

@@ -97,7 +97,18 @@ enum class MenuItemKind {
 };
 
 // The menu bar's menus and items, in order; each indexes FormMenuItems().
-enum class MenuItemId { File1, Verify1, Hash1, DiskMap1, Close1, Help1, Manual1, N1, About1 };
+enum class MenuItemId {
+    File1,
+    Verify1,
+    Hash1,
+    DiskMap1,
+    SectorFormat1,
+    Close1,
+    Help1,
+    Manual1,
+    N1,
+    About1
+};
 inline constexpr std::size_t kMenuItemCount = static_cast<std::size_t>(MenuItemId::About1) + 1;
 
 struct MenuItemSpec {

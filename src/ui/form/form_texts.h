@@ -26,6 +26,13 @@ inline constexpr const char* kDecodingNotice = "解码源映像: ";
 inline constexpr const char* kHashItemCaption = "计算校验值 (SHA-256)";
 // The item of the 文件 menu that opens the disk-map window.
 inline constexpr const char* kDiskMapItemCaption = "磁盘地图";
+// The checkable item of the 文件 menu that shows the panel of the sector format (the sector
+// size and the start sector); unchecked in every new window, and the panel hidden. While it is
+// hidden the job finds the sector size by itself.
+inline constexpr const char* kSectorFormatItemCaption = "扇区格式";
+// The caption of the source's group box once a job found the source's sector size by itself:
+// followed by what it found.
+inline constexpr const char* kSourceFindingCaption = "数据源: ";
 
 // What a job into an image file keeps beside it, named after the image with these endings: the
 // map of the copy while the copy is not complete, the job's report, the image's hash.

@@ -34,11 +34,14 @@ class FormToolkit {
     virtual void SetTitle(const std::string& title) = 0;
 
     virtual void SetEnabled(ControlId control, bool enabled) = 0;
+    // Shows the control with everything it holds, above the controls it lies over, or hides it.
+    virtual void SetVisible(ControlId control, bool visible) = 0;
     virtual bool IsEnabled(ControlId control) const = 0;
-    // The text of an edit field (a file name as the system names files) or of a status pane.
+    // The text of an edit field (a file name as the system names files), of a status pane or
+    // the caption of a group box.
     virtual void SetText(ControlId control, const std::string& text) = 0;
     virtual std::string Text(ControlId field) const = 0;
-    // The radio item `index` of `group` becomes the selected one.
+    // The radio item `index` of `group` becomes the selected one; with -1 none is.
     virtual void SelectItem(ControlId group, int index) = 0;
     // The index of the selected radio item of `group`, or -1 when none is.
     virtual int SelectedItem(ControlId group) const = 0;

@@ -1,8 +1,11 @@
 #include "ui/form/main_form.h"
 
+#include <algorithm>
+
 #include "engine/copy/sector_layout.h"
 #include "engine/endpoints/device_paths.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/endpoints/pass_through_disk.h"
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "engine/job/job_report.h"
@@ -71,6 +74,9 @@ void MainForm::MenuItemChosen(MenuItemId item) {
         case MenuItemId::DiskMap1:
             Guarded([this] { DiskMap1Click(); });
             return;
+        case MenuItemId::SectorFormat1:
+            Guarded([this] { SectorFormat1Click(); });
+            return;
         default:
             // 帮助文档 does nothing; the checks of 写入后校验 and 计算校验值 are read when Start
             // is clicked.
@@ -105,6 +111,7 @@ void MainForm::FieldTextChanged(ControlId field) {
         }
         if (field == ControlId::Edit1) {
             SourcePath.clear();
+            sourceBlockLength_ = 0;
         } else {
             TargetPath.clear();
             TargetIsFile = false;
@@ -277,6 +284,10 @@ void MainForm::DiskMap1Click() {
     toolkit_.OpenDiskMap();
 }
 
+void MainForm::SectorFormat1Click() {
+    toolkit_.SetVisible(ControlId::Panel1, toolkit_.IsChecked(MenuItemId::SectorFormat1));
+}
+
 void MainForm::Edit1MouseDown(MouseButton button) {
     FieldPressed(MenuSide::Source, button);
 }
@@ -317,7 +328,29 @@ void MainForm::SourceItemClick(std::size_t index) {
     if (const std::optional<EndpointChoice> choice = Choose(MenuSide::Source, index)) {
         SourcePath = choice->path;
         toolkit_.SetText(ControlId::Edit1, choice->fieldText);
+        sourceBlockLength_ = sourceEntries_[index].blockLength;
+        if (sourceBlockLength_ != 0) {
+            SelectOwnSectorSize(sourceBlockLength_);
+        }
+        if (findingShown_) {
+            SetSourceCaption("");  // it was found of another source
+        }
     }
+}
+
+void MainForm::SelectOwnSectorSize(std::uint32_t blockLength) {
+    const std::int32_t own = PassThroughSectorSize(blockLength);
+    const auto item = std::find(kSourceSectorSizes.begin(), kSourceSectorSizes.end(), own);
+    toolkit_.SelectItem(ControlId::Secradio,
+                        item == kSourceSectorSizes.end()
+                            ? -1
+                            : static_cast<int>(item - kSourceSectorSizes.begin()));
+}
+
+void MainForm::SetSourceCaption(const std::string& finding) {
+    findingShown_ = !finding.empty();
+    toolkit_.SetText(ControlId::GroupBox1, findingShown_ ? kSourceFindingCaption + finding
+                                                         : Control(ControlId::GroupBox1).caption);
 }
 
 void MainForm::TargetItemClick(std::size_t index) {
@@ -377,9 +410,14 @@ JobInputs MainForm::ReadJobInputs() {
     inputs.TargetIsFile = TargetIsFile;
     inputs.SourceFieldText = toolkit_.Text(ControlId::Edit1);
     inputs.TargetFieldText = toolkit_.Text(ControlId::Edit2);
-    // The buttons of Secradio stand for the sector sizes in their order; none selected, none.
+    // The buttons of Secradio stand for the sector sizes in their order; none selected, none,
+    // but for a disk read past its driver, whose own size has no button where none is selected.
+    // While the panel is hidden the job finds the size by itself.
     const int button = toolkit_.SelectedItem(ControlId::Secradio);
-    inputs.SectorSize = button >= 0 && button < static_cast<int>(kSourceSectorSizes.size())
+    const bool panelShown = toolkit_.IsChecked(MenuItemId::SectorFormat1);
+    inputs.SectorSizeNamed = panelShown && (button >= 0 || sourceBlockLength_ == 0);
+    inputs.SectorSize = !inputs.SectorSizeNamed ? kSectorSizeAuto
+                        : button >= 0 && button < static_cast<int>(kSourceSectorSizes.size())
                             ? kSourceSectorSizes[static_cast<std::size_t>(button)]
                             : 0;
     inputs.StartText = toolkit_.Text(ControlId::Begsec);
@@ -401,6 +439,9 @@ void MainForm::SetJobControlsEnabled(bool enabled) {
 
 void MainForm::DisableControls() {
     SetJobControlsEnabled(false);
+    if (findingShown_) {
+        SetSourceCaption("");  // what an earlier job found
+    }
     // Each job's estimate rests on its own ticks only.
     TickCount = 0;
     toolkit_.SetTimer1Active(true);
@@ -420,6 +461,10 @@ void MainForm::SecondPassStarted(bool /*verifying*/) {
 
 void MainForm::DecodingSource(const std::string& format) {
     toolkit_.SetText(ControlId::RzStatusPane2, kDecodingNotice + format);
+}
+
+void MainForm::ShowFinding(const std::string& text) {
+    SetSourceCaption(text);
 }
 
 void MainForm::ProcessMessages() {

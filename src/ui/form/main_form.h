@@ -74,6 +74,8 @@ class MainForm : public WindowServices {
     void About1Click();
     void Close1Click();
     void DiskMap1Click();
+    // 扇区格式: shows the panel of the sector format while the item is checked.
+    void SectorFormat1Click();
     void Edit1MouseDown(MouseButton button);
     void Edit2MouseDown(MouseButton button);
     // A click on the item at `index` of pops or popd as last built.
@@ -93,6 +95,9 @@ class MainForm : public WindowServices {
     void SecondPassStarted(bool verifying) override;
     void ShowCopyMap(const CopyMapView& view) override;
     void DecodingSource(const std::string& format) override;
+    // The sector size the job found by itself: the source's group box says it until another
+    // source is chosen or another job starts.
+    void ShowFinding(const std::string& text) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override { return stopRequested_; }
     bool& PauseRequested() override { return pauseRequested_; }
@@ -129,6 +134,11 @@ class MainForm : public WindowServices {
     // chooses nothing or a cancelled dialog.
     std::optional<EndpointChoice> Choose(MenuSide side, std::size_t index);
     std::vector<MenuEntry>& EntriesOf(MenuSide side);
+    // The caption of the source's group box: the layout's, or with what a job found.
+    void SetSourceCaption(const std::string& finding);
+    // The panel's radio item of the sector size a disk of `blockLength`-byte blocks is read
+    // with, or none where it has no item.
+    void SelectOwnSectorSize(std::uint32_t blockLength);
 
     FormToolkit& toolkit_;
     TGauge gauge_;
@@ -138,6 +148,9 @@ class MainForm : public WindowServices {
     bool endRequested_ = false;
     std::vector<MenuEntry> sourceEntries_;
     std::vector<MenuEntry> targetEntries_;
+    // The chosen source is a disk read past its driver: its block length; 0 otherwise.
+    std::uint32_t sourceBlockLength_ = 0;
+    bool findingShown_ = false;  // the source's group box shows what a job found
     std::string completionText_;
     std::optional<ShownCopy> shownCopy_;
     DiskMapView diskMap_ = EmptyDiskMapView();

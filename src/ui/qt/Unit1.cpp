@@ -176,8 +176,14 @@ QWidget* TForm1::CreateControl(const ControlSpec& spec, QWidget* container) {
             items->addButton(item, static_cast<int>(items->buttons().size()));
             return item;
         }
+        case ControlKind::Panel: {
+            // Shown over the controls it lies on, it hides them.
+            auto* panel = new QFrame(container);
+            panel->setAutoFillBackground(true);
+            panel->setFrameShape(QFrame::StyledPanel);
+            return panel;
+        }
         case ControlKind::StatusBar:
-        case ControlKind::Panel:
         default:
             return new QFrame(container);
     }
@@ -277,6 +283,7 @@ void TForm1::CreateMenus() {
     Verify1 = action(MenuItemId::Verify1);
     Hash1 = action(MenuItemId::Hash1);
     DiskMap1 = action(MenuItemId::DiskMap1);
+    SectorFormat1 = action(MenuItemId::SectorFormat1);
     Close1 = action(MenuItemId::Close1);
     Help1 = action(MenuItemId::Help1)->menu();
     Manual1 = action(MenuItemId::Manual1);
@@ -405,6 +412,14 @@ void TForm1::SetEnabled(ControlId control, bool enabled) {
     controls_[IndexOf(control)]->setEnabled(enabled);
 }
 
+void TForm1::SetVisible(ControlId control, bool visible) {
+    QWidget* const widget = controls_[IndexOf(control)];
+    widget->setVisible(visible);
+    if (visible) {
+        widget->raise();
+    }
+}
+
 bool TForm1::IsEnabled(ControlId control) const {
     return controls_[IndexOf(control)]->isEnabled();
 }
@@ -415,6 +430,8 @@ void TForm1::SetText(ControlId control, const std::string& text) {
         field->setText(QFile::decodeName(QByteArray::fromStdString(text)));
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(QString::fromStdString(text));
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(QString::fromStdString(text));
     }
 }
 
@@ -426,7 +443,17 @@ std::string TForm1::Text(ControlId field) const {
 }
 
 void TForm1::SelectItem(ControlId group, int index) {
-    controls_[IndexOf(group)]->findChild<QButtonGroup*>()->button(index)->setChecked(true);
+    QButtonGroup* const items = controls_[IndexOf(group)]->findChild<QButtonGroup*>();
+    if (index >= 0) {
+        items->button(index)->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked: it lets go of it only while it is not.
+    items->setExclusive(false);
+    for (QAbstractButton* button : items->buttons()) {
+        button->setChecked(false);
+    }
+    items->setExclusive(true);
 }
 
 int TForm1::SelectedItem(ControlId group) const {

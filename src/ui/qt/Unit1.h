@@ -53,9 +53,10 @@ class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
     QFileDialog* sd = nullptr;
     QMenu* File1 = nullptr;
     QAction* Close1 = nullptr;
-    QAction* Verify1 = nullptr;   // checkable: verify after writing
-    QAction* Hash1 = nullptr;     // checkable: the image's SHA-256
-    QAction* DiskMap1 = nullptr;  // opens the disk-map window
+    QAction* Verify1 = nullptr;        // checkable: verify after writing
+    QAction* Hash1 = nullptr;          // checkable: the image's SHA-256
+    QAction* DiskMap1 = nullptr;       // opens the disk-map window
+    QAction* SectorFormat1 = nullptr;  // checkable: shows Panel1
     QMenu* Help1 = nullptr;
     QAction* Manual1 = nullptr;
     QAction* N1 = nullptr;
@@ -103,6 +104,7 @@ class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
     // FormToolkit.
     void SetTitle(const std::string& title) override;
     void SetEnabled(ControlId control, bool enabled) override;
+    void SetVisible(ControlId control, bool visible) override;
     bool IsEnabled(ControlId control) const override;
     void SetText(ControlId control, const std::string& text) override;
     std::string Text(ControlId field) const override;

@@ -449,6 +449,17 @@ void TForm1::SetEnabled(ControlId control, bool enabled) {
     }
 }
 
+void TForm1::SetVisible(ControlId control, bool visible) {
+    const HWND handle = Component(control);
+    if (!visible) {
+        ShowWindow(handle, SW_HIDE);
+        return;
+    }
+    // On top of the controls it lies over, drawn anew with everything it holds.
+    SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 bool TForm1::IsEnabled(ControlId control) const {
     return hwnd_ != nullptr && IsWindowEnabled(Component(control));
 }
@@ -473,7 +484,12 @@ std::string TForm1::Text(ControlId field) const {
 }
 
 void TForm1::SelectItem(ControlId group, int index) {
-    SendMessageA(ItemsOf(group).at(static_cast<std::size_t>(index)), BM_SETCHECK, BST_CHECKED, 0);
+    // Checking a radio item by message leaves the others as they are.
+    const std::vector<HWND> items = ItemsOf(group);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const bool selected = index >= 0 && i == static_cast<std::size_t>(index);
+        SendMessageA(items[i], BM_SETCHECK, selected ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
 }
 
 int TForm1::SelectedItem(ControlId group) const {

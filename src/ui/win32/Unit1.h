@@ -125,6 +125,7 @@ class TForm1 : private FormToolkit, public MainForm {
     // FormToolkit.
     void SetTitle(const std::string& title) override;
     void SetEnabled(ControlId control, bool enabled) override;
+    void SetVisible(ControlId control, bool visible) override;
     bool IsEnabled(ControlId control) const override;
     void SetText(ControlId control, const std::string& text) override;
     std::string Text(ControlId field) const override;
