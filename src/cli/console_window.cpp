@@ -18,7 +18,7 @@ void ConsoleWindow::NoteStopSignal() {
     }
 }
 
-void ConsoleWindow::ShowFinding(const std::string& text) {
+void ConsoleWindow::ShowFinding(const std::string& text, std::int32_t /*sectorSize*/) {
     err_ << text << '\n';
 }
 

@@ -42,7 +42,7 @@ class ConsoleWindow : public WindowServices {
     // The progress line starts again for the read-back, saying which pass it shows.
     void SecondPassStarted(bool verifying) override;
     // Goes to stderr before the copy.
-    void ShowFinding(const std::string& text) override;
+    void ShowFinding(const std::string& text, std::int32_t sectorSize) override;
 
     // The completion text the job showed, if it showed one.
     const std::optional<std::string>& Completion() const { return completion_; }

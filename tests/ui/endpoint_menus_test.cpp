@@ -95,7 +95,7 @@ class EndpointMenusTest : public QObject {
             Item(*form.pops, QString::fromLatin1(name))->trigger();
             QCOMPARE(form.SecradioButtons->checkedId(), checked);
         }
-        form.ShowFinding("Sector size 520, the disk's own (520-byte blocks).");
+        form.ShowFinding("Sector size 520, the disk's own (520-byte blocks).", 520);
         QCOMPARE(form.GroupBox1->title(),
                  QString::fromUtf8("数据源: Sector size 520, the disk's own (520-byte blocks)."));
     }

@@ -158,7 +158,11 @@ TEST_F(SectorFormatTest, TheSourcesCaptionSaysWhatTheJobFound) {
     EXPECT_EQ(toolkit.texts[IndexOf(ControlId::GroupBox1)], kSourceCaption);
     form.EnableControls();
 
-    form.ShowFinding("Sector size 512.");
+    // An ordinary source's finding leaves the caption as the form has it.
+    form.ShowFinding("Sector size 512: no T10 protection information.", 512);
+    EXPECT_EQ(toolkit.texts[IndexOf(ControlId::GroupBox1)], kSourceCaption);
+
+    form.ShowFinding("Sector size 520.", 520);
     const ScopedDeviceMap map(DisksOnly({}));
     toolkit.dialogAnswers.push_back(source);
     ChooseSource("Openimage");

@@ -202,7 +202,7 @@ TEST(Win32EndpointMenus, ADiskReadPastItsDriverSelectsItsSectorSize) {
         ASSERT_TRUE(ChooseItem(form, MenuSide::Source, item));
         EXPECT_EQ(checkedItems(), checked) << item;
     }
-    form.ShowFinding("Sector size 520, the disk's own (520-byte blocks).");
+    form.ShowFinding("Sector size 520, the disk's own (520-byte blocks).", 520);
     EXPECT_EQ(TextOf(form.GroupBox1), "数据源: Sector size 520, the disk's own (520-byte blocks).");
 }
 

@@ -68,7 +68,7 @@ bool RunPlan(WindowServices& window, CopyPlan& plan, RescueMap& map, JobOutcome&
     CheckPlan(plan);
     map = plan.startingMap;
     if (!plan.sectorSizeFound.empty()) {
-        window.ShowFinding(plan.sectorSizeFound);
+        window.ShowFinding(plan.sectorSizeFound, plan.layout.sectorSize);
     }
     const Endpoint& target = plan.target;
     if (target.IsDevice() || target.kind == EndpointKind::CharacterDevice) {

@@ -87,8 +87,8 @@ class WindowServices {
     virtual void CopyProgress(std::int64_t /*bytesDone*/, std::int64_t /*bytesTotal*/) {}
 
     // What the job found before it copies and the user should know: the sector size it found
-    // for the source. The window needs nothing here.
-    virtual void ShowFinding(const std::string& /*text*/) {}
+    // for the source (`sectorSize`) and why.
+    virtual void ShowFinding(const std::string& /*text*/, std::int32_t /*sectorSize*/) {}
 
     // The copy is complete and a second pass reads the target back: to verify it (`verifying`)
     // or only to hash it. The gauge and the progress start again from the start offset.

@@ -463,8 +463,9 @@ void MainForm::DecodingSource(const std::string& format) {
     toolkit_.SetText(ControlId::RzStatusPane2, kDecodingNotice + format);
 }
 
-void MainForm::ShowFinding(const std::string& text) {
-    SetSourceCaption(text);
+// Only a source of other than 512-byte sectors is named: an ordinary source keeps its caption.
+void MainForm::ShowFinding(const std::string& text, std::int32_t sectorSize) {
+    SetSourceCaption(sectorSize == kImageSector ? std::string() : text);
 }
 
 void MainForm::ProcessMessages() {

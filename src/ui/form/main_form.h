@@ -97,7 +97,7 @@ class MainForm : public WindowServices {
     void DecodingSource(const std::string& format) override;
     // The sector size the job found by itself: the source's group box says it until another
     // source is chosen or another job starts.
-    void ShowFinding(const std::string& text) override;
+    void ShowFinding(const std::string& text, std::int32_t sectorSize) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override { return stopRequested_; }
     bool& PauseRequested() override { return pauseRequested_; }
