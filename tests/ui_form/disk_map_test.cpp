@@ -21,13 +21,13 @@ using State = SectorState;
 
 // Every control lies inside the client area, and the picture holds every cell.
 TEST(DiskMapLayout, ControlsAndCellsFitTheWindow) {
-    for (const DiskMapControlSpec& spec : DiskMapControls()) {
-        SCOPED_TRACE(spec.name);
-        EXPECT_EQ(&DiskMapControl(spec.id), &spec);
-        EXPECT_GE(spec.rect.left, 0);
-        EXPECT_GE(spec.rect.top, 0);
-        EXPECT_LE(spec.rect.left + spec.rect.width, kDiskMapClientWidth);
-        EXPECT_LE(spec.rect.top + spec.rect.height, kDiskMapClientHeight);
+    for (const DiskMapControlSpec& row : DiskMapControls()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&DiskMapControl(row.id), &row);
+        EXPECT_GE(row.rect.left, 0);
+        EXPECT_GE(row.rect.top, 0);
+        EXPECT_LE(row.rect.left + row.rect.width, kDiskMapClientWidth);
+        EXPECT_LE(row.rect.top + row.rect.height, kDiskMapClientHeight);
     }
     const FormRect picture = DiskMapControl(DiskMapControlId::Picture).rect;
     const FormRect last = CellRect(kDiskMapCells - 1);

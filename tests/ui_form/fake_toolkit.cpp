@@ -24,9 +24,9 @@ const char* NameOf(BoxKind kind) {
 
 FakeToolkit::FakeToolkit() {
     enabled.fill(true);
-    for (const ControlSpec& spec : FormControls()) {
-        texts[IndexOf(spec.id)] = spec.caption;
-        visible[IndexOf(spec.id)] = spec.visible;
+    for (const ControlSpec& row : FormControls()) {
+        texts[IndexOf(row.id)] = row.caption;
+        visible[IndexOf(row.id)] = row.visible;
     }
 }
 

@@ -29,20 +29,20 @@ FormRect ContainerRect(ControlId container) {
 // name of its own.
 TEST(FormLayout, ControlsLieInsideContainersMadeBeforeThem) {
     std::set<std::string> names;
-    for (const ControlSpec& spec : FormControls()) {
-        SCOPED_TRACE(spec.name);
-        EXPECT_TRUE(names.insert(spec.name).second);
-        if (spec.container != ControlId::ClientArea) {
-            EXPECT_LT(IndexOf(spec.container), IndexOf(spec.id));
-            EXPECT_TRUE(HoldsControls(Control(spec.container).kind));
+    for (const ControlSpec& row : FormControls()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(names.insert(row.name).second);
+        if (row.container != ControlId::ClientArea) {
+            EXPECT_LT(IndexOf(row.container), IndexOf(row.id));
+            EXPECT_TRUE(HoldsControls(Control(row.container).kind));
         }
-        const FormRect outer = ContainerRect(spec.container);
-        EXPECT_GE(spec.rect.left, 0);
-        EXPECT_GE(spec.rect.top, 0);
-        EXPECT_GT(spec.rect.width, 0);
-        EXPECT_GT(spec.rect.height, 0);
-        EXPECT_LE(spec.rect.left + spec.rect.width, outer.width);
-        EXPECT_LE(spec.rect.top + spec.rect.height, outer.height);
+        const FormRect outer = ContainerRect(row.container);
+        EXPECT_GE(row.rect.left, 0);
+        EXPECT_GE(row.rect.top, 0);
+        EXPECT_GT(row.rect.width, 0);
+        EXPECT_GT(row.rect.height, 0);
+        EXPECT_LE(row.rect.left + row.rect.width, outer.width);
+        EXPECT_LE(row.rect.top + row.rect.height, outer.height);
     }
 }
 
@@ -51,16 +51,16 @@ TEST(FormLayout, ControlsLieInsideContainersMadeBeforeThem) {
 TEST(FormLayout, StatusPanesTileTheirBar) {
     const FormRect bar = Control(ControlId::RzStatusBar1).rect;
     int end = 0;
-    for (const ControlSpec& spec : FormControls()) {
-        if (spec.kind != ControlKind::StatusPane) {
+    for (const ControlSpec& row : FormControls()) {
+        if (row.kind != ControlKind::StatusPane) {
             continue;
         }
-        SCOPED_TRACE(spec.name);
-        EXPECT_EQ(spec.container, ControlId::RzStatusBar1);
-        EXPECT_EQ(spec.rect.left, end);
-        EXPECT_EQ(spec.rect.top, 0);
-        EXPECT_EQ(spec.rect.height, bar.height);
-        end = spec.rect.left + spec.rect.width;
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.container, ControlId::RzStatusBar1);
+        EXPECT_EQ(row.rect.left, end);
+        EXPECT_EQ(row.rect.top, 0);
+        EXPECT_EQ(row.rect.height, bar.height);
+        end = row.rect.left + row.rect.width;
     }
     EXPECT_EQ(end, bar.width);
     EXPECT_EQ(KindPosition(ControlId::EsTime), 0u);
@@ -71,12 +71,12 @@ TEST(FormLayout, StatusPanesTileTheirBar) {
 // the selected item's index.
 TEST(FormLayout, RadioItemsFollowTheirGroup) {
     ControlId group = ControlId::ClientArea;
-    for (const ControlSpec& spec : FormControls()) {
-        if (spec.kind == ControlKind::RadioGroup) {
-            group = spec.id;
-        } else if (spec.kind == ControlKind::RadioItem) {
-            SCOPED_TRACE(spec.name);
-            EXPECT_EQ(spec.container, group);
+    for (const ControlSpec& row : FormControls()) {
+        if (row.kind == ControlKind::RadioGroup) {
+            group = row.id;
+        } else if (row.kind == ControlKind::RadioItem) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(row.container, group);
         } else {
             group = ControlId::ClientArea;
         }

@@ -127,16 +127,16 @@ void TForm1::CreateComponents() {
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
-    for (const ControlSpec& spec : FormControls()) {
+    for (const ControlSpec& row : FormControls()) {
         QWidget* container =
-            spec.container == ControlId::ClientArea ? client : controls_[IndexOf(spec.container)];
-        QWidget* control = CreateControl(spec, container);
-        control->setObjectName(QString::fromLatin1(spec.name));
-        control->setGeometry(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height);
-        if (!spec.visible) {
+            row.container == ControlId::ClientArea ? client : controls_[IndexOf(row.container)];
+        QWidget* control = CreateControl(row, container);
+        control->setObjectName(QString::fromLatin1(row.name));
+        control->setGeometry(row.rect.left, row.rect.top, row.rect.width, row.rect.height);
+        if (!row.visible) {
             control->hide();
         }
-        controls_[IndexOf(spec.id)] = control;
+        controls_[IndexOf(row.id)] = control;
     }
     NameComponents();
 
@@ -151,9 +151,9 @@ void TForm1::CreateComponents() {
     WireControls();
 }
 
-QWidget* TForm1::CreateControl(const ControlSpec& spec, QWidget* container) {
-    const QString caption = Utf8(spec.caption);
-    switch (spec.kind) {
+QWidget* TForm1::CreateControl(const ControlSpec& row, QWidget* container) {
+    const QString caption = Utf8(row.caption);
+    switch (row.kind) {
         case ControlKind::PushButton:
             return new QPushButton(caption, container);
         case ControlKind::GroupBox:
@@ -238,14 +238,14 @@ void TForm1::WireControls() {
         connect(field, &QLineEdit::textChanged, this,
                 [this, id = fieldMenu.id] { FieldTextChanged(id); });
     }
-    for (const ControlSpec& spec : FormControls()) {
-        if (spec.kind != ControlKind::PushButton) {
+    for (const ControlSpec& row : FormControls()) {
+        if (row.kind != ControlKind::PushButton) {
             continue;
         }
-        auto* button = Component<QPushButton>(spec.id);
+        auto* button = Component<QPushButton>(row.id);
         // Enter presses a focused button, as Space does.
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, [this, id = spec.id] { ButtonClicked(id); });
+        connect(button, &QPushButton::clicked, this, [this, id = row.id] { ButtonClicked(id); });
     }
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Ticked(); });
 }
@@ -254,29 +254,29 @@ void TForm1::CreateMenus() {
     QMenuBar* MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     QMenu* menu = nullptr;
-    for (const MenuItemSpec& spec : FormMenuItems()) {
+    for (const MenuItemSpec& row : FormMenuItems()) {
         QAction* item = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
             case MenuItemKind::Menu:
-                menu = MainMenu1->addMenu(Utf8(spec.caption));
-                menu->setObjectName(QString::fromLatin1(spec.name));
+                menu = MainMenu1->addMenu(Utf8(row.caption));
+                menu->setObjectName(QString::fromLatin1(row.name));
                 item = menu->menuAction();
                 break;
             case MenuItemKind::Separator:
                 item = menu->addSeparator();
-                item->setObjectName(QString::fromLatin1(spec.name));
+                item->setObjectName(QString::fromLatin1(row.name));
                 break;
             case MenuItemKind::Item:
             case MenuItemKind::CheckItem:
             default:
-                item = menu->addAction(Utf8(spec.caption));
-                item->setObjectName(QString::fromLatin1(spec.name));
-                item->setCheckable(spec.kind == MenuItemKind::CheckItem);
+                item = menu->addAction(Utf8(row.caption));
+                item->setObjectName(QString::fromLatin1(row.name));
+                item->setCheckable(row.kind == MenuItemKind::CheckItem);
                 connect(item, &QAction::triggered, this,
-                        [this, id = spec.id] { MenuItemChosen(id); });
+                        [this, id = row.id] { MenuItemChosen(id); });
                 break;
         }
-        menuItems_[IndexOf(spec.id)] = item;
+        menuItems_[IndexOf(row.id)] = item;
     }
     const auto action = [this](MenuItemId id) { return menuItems_[IndexOf(id)]; };
     File1 = action(MenuItemId::File1)->menu();
@@ -322,11 +322,11 @@ void TForm1::ResetOpenDialog() {
 
 void TForm1::SetTabOrder() {
     QWidget* previous = nullptr;
-    for (const ControlSpec& spec : FormControls()) {
-        if (!spec.tabStop) {
+    for (const ControlSpec& row : FormControls()) {
+        if (!row.tabStop) {
             continue;
         }
-        QWidget* const control = controls_[IndexOf(spec.id)];
+        QWidget* const control = controls_[IndexOf(row.id)];
         if (previous != nullptr) {
             QWidget::setTabOrder(previous, control);
         }

@@ -87,7 +87,7 @@ class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
 
   private:
     void CreateComponents();
-    QWidget* CreateControl(const ControlSpec& spec, QWidget* container);
+    QWidget* CreateControl(const ControlSpec& row, QWidget* container);
     void NameComponents();
     void WireControls();
     void CreateMenus();

@@ -57,23 +57,23 @@ DiskMapWindow::DiskMapWindow(QWidget* owner)
     setFixedSize(kDiskMapClientWidth, kDiskMapClientHeight);
     // Opened during a copy, it leaves the keyboard with the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    for (const DiskMapControlSpec& spec : DiskMapControls()) {
+    for (const DiskMapControlSpec& row : DiskMapControls()) {
         QWidget* control = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
             case DiskMapControlKind::Picture:
                 control = picture_ = new DiskMapPicture(this);
                 break;
             case DiskMapControlKind::Swatch:
-                control = MakeSwatch(spec.state, this);
+                control = MakeSwatch(row.state, this);
                 break;
             case DiskMapControlKind::Label:
             default:
                 control = new QLabel(this);
                 break;
         }
-        control->setObjectName(QString::fromLatin1(spec.name));
-        control->setGeometry(ToQRect(spec.rect));
-        controls_[IndexOf(spec.id)] = control;
+        control->setObjectName(QString::fromLatin1(row.name));
+        control->setGeometry(ToQRect(row.rect));
+        controls_[IndexOf(row.id)] = control;
     }
     SetView(EmptyDiskMapView());
 }
@@ -81,10 +81,10 @@ DiskMapWindow::DiskMapWindow(QWidget* owner)
 void DiskMapWindow::SetView(const DiskMapView& view) {
     view_ = view;
     picture_->SetCells(view.cells);
-    for (const DiskMapControlSpec& spec : DiskMapControls()) {
-        if (spec.kind == DiskMapControlKind::Label) {
-            static_cast<QLabel*>(Control(spec.id))
-                ->setText(QString::fromStdString(DiskMapText(view, spec.id)));
+    for (const DiskMapControlSpec& row : DiskMapControls()) {
+        if (row.kind == DiskMapControlKind::Label) {
+            static_cast<QLabel*>(Control(row.id))
+                ->setText(QString::fromStdString(DiskMapText(view, row.id)));
         }
     }
 }

@@ -88,11 +88,11 @@ TForm1::~TForm1() {
 
 void TForm1::CreateComponents() {
     // In the order of the layout, which is the tab order.
-    for (const ControlSpec& spec : FormControls()) {
-        if (spec.kind == ControlKind::StatusPane) {
-            paneTexts_.emplace_back(spec.caption);
+    for (const ControlSpec& row : FormControls()) {
+        if (row.kind == ControlKind::StatusPane) {
+            paneTexts_.emplace_back(row.caption);
         } else {
-            controls_[IndexOf(spec.id)] = CreateControl(spec);
+            controls_[IndexOf(row.id)] = CreateControl(row);
         }
     }
     NameComponents();
@@ -101,21 +101,21 @@ void TForm1::CreateComponents() {
     }
 }
 
-HWND TForm1::CreateControl(const ControlSpec& spec) {
-    const HWND parent = PlacementOf(spec).parent;
-    const DWORD shown = spec.visible ? WS_VISIBLE : 0;
-    const DWORD tabStop = spec.tabStop ? WS_TABSTOP : 0;
-    switch (spec.kind) {
+HWND TForm1::CreateControl(const ControlSpec& row) {
+    const HWND parent = PlacementOf(row).parent;
+    const DWORD shown = row.visible ? WS_VISIBLE : 0;
+    const DWORD tabStop = row.tabStop ? WS_TABSTOP : 0;
+    switch (row.kind) {
         case ControlKind::PushButton:
-            return Child(parent, WC_BUTTONA, spec.caption, shown | tabStop | BS_PUSHBUTTON,
-                         ControlCommand(spec.id));
+            return Child(parent, WC_BUTTONA, row.caption, shown | tabStop | BS_PUSHBUTTON,
+                         ControlCommand(row.id));
         case ControlKind::GroupBox:
         case ControlKind::RadioGroup:
-            return Child(parent, WC_BUTTONA, spec.caption, shown | BS_GROUPBOX);
+            return Child(parent, WC_BUTTONA, row.caption, shown | BS_GROUPBOX);
         case ControlKind::Label:
-            return Child(parent, WC_STATICA, spec.caption, shown | SS_LEFT | SS_NOPREFIX);
+            return Child(parent, WC_STATICA, row.caption, shown | SS_LEFT | SS_NOPREFIX);
         case ControlKind::EditField:
-            return Child(parent, WC_EDITA, spec.caption,
+            return Child(parent, WC_EDITA, row.caption,
                          shown | tabStop | WS_BORDER | ES_AUTOHSCROLL);
         case ControlKind::StatusBar:
             return Child(parent, STATUSCLASSNAMEA, "",
@@ -124,8 +124,8 @@ HWND TForm1::CreateControl(const ControlSpec& spec) {
             return CreateGaugeControl(parent, Gauge());
         case ControlKind::RadioItem: {
             // The first item of a group starts the group the arrow keys move in.
-            const bool first = FormControls()[IndexOf(spec.id) - 1].id == spec.container;
-            return Child(parent, WC_BUTTONA, spec.caption,
+            const bool first = FormControls()[IndexOf(row.id) - 1].id == row.container;
+            return Child(parent, WC_BUTTONA, row.caption,
                          shown | BS_AUTORADIOBUTTON | (first ? WS_GROUP : 0));
         }
         case ControlKind::Panel:
@@ -152,9 +152,9 @@ void TForm1::NameComponents() {
     Secradio = Component(ControlId::Secradio);
 }
 
-TForm1::Placement TForm1::PlacementOf(const ControlSpec& spec) const {
-    FormRect rect = spec.rect;
-    ControlId container = spec.container;
+TForm1::Placement TForm1::PlacementOf(const ControlSpec& row) const {
+    FormRect rect = row.rect;
+    ControlId container = row.container;
     while (container != ControlId::ClientArea && IsFrame(Control(container).kind)) {
         const ControlSpec& frame = Control(container);
         rect.left += frame.rect.left;
@@ -166,9 +166,9 @@ TForm1::Placement TForm1::PlacementOf(const ControlSpec& spec) const {
 
 std::vector<HWND> TForm1::ItemsOf(ControlId group) const {
     std::vector<HWND> items;
-    for (const ControlSpec& spec : FormControls()) {
-        if (spec.kind == ControlKind::RadioItem && spec.container == group) {
-            items.push_back(Component(spec.id));
+    for (const ControlSpec& row : FormControls()) {
+        if (row.kind == ControlKind::RadioItem && row.container == group) {
+            items.push_back(Component(row.id));
         }
     }
     return items;
@@ -177,11 +177,11 @@ std::vector<HWND> TForm1::ItemsOf(ControlId group) const {
 void TForm1::CreateMenus() {
     MainMenu1 = CreateMenu();
     HMENU menu = nullptr;
-    for (const MenuItemSpec& spec : FormMenuItems()) {
-        switch (spec.kind) {
+    for (const MenuItemSpec& row : FormMenuItems()) {
+        switch (row.kind) {
             case MenuItemKind::Menu:
                 menu = CreatePopupMenu();
-                AppendMenuA(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(menu), spec.caption);
+                AppendMenuA(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(menu), row.caption);
                 break;
             case MenuItemKind::Separator:
                 AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -189,7 +189,7 @@ void TForm1::CreateMenus() {
             case MenuItemKind::Item:
             case MenuItemKind::CheckItem:
             default:
-                AppendMenuA(menu, MF_STRING | MF_UNCHECKED, MenuCommand(spec.id), spec.caption);
+                AppendMenuA(menu, MF_STRING | MF_UNCHECKED, MenuCommand(row.id), row.caption);
                 break;
         }
     }
@@ -203,12 +203,12 @@ void TForm1::CreateMenus() {
 void TForm1::LayOut() {
     const HFONT previousFont = font_;
     font_ = CreateWindowFont(scale_.dpi);
-    for (const ControlSpec& spec : FormControls()) {
-        const HWND control = Component(spec.id);
+    for (const ControlSpec& row : FormControls()) {
+        const HWND control = Component(row.id);
         if (control == nullptr) {
             continue;  // a status pane
         }
-        const FormRect rect = PlacementOf(spec).rect;
+        const FormRect rect = PlacementOf(row).rect;
         MoveWindow(control, scale_(rect.left), scale_(rect.top), scale_(rect.width),
                    scale_(rect.height), TRUE);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
@@ -228,9 +228,9 @@ void TForm1::LayOut() {
 void TForm1::LayOutStatusPanes() {
     // Each part ends at its pane's right edge; the last fills the rest of the bar.
     std::vector<int> rightEdges;
-    for (const ControlSpec& spec : FormControls()) {
-        if (spec.kind == ControlKind::StatusPane) {
-            rightEdges.push_back(scale_(spec.rect.left + spec.rect.width));
+    for (const ControlSpec& row : FormControls()) {
+        if (row.kind == ControlKind::StatusPane) {
+            rightEdges.push_back(scale_(row.rect.left + row.rect.width));
         }
     }
     rightEdges.back() = -1;

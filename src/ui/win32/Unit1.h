@@ -109,9 +109,9 @@ class TForm1 : private FormToolkit, public MainForm {
     // A message of Edit1 or Edit2; true when the field must not see it.
     bool FieldMessage(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateComponents();
-    HWND CreateControl(const ControlSpec& spec);
+    HWND CreateControl(const ControlSpec& row);
     void NameComponents();
-    Placement PlacementOf(const ControlSpec& spec) const;
+    Placement PlacementOf(const ControlSpec& row) const;
     HWND Component(ControlId id) const { return controls_[IndexOf(id)]; }
     // The radio items of `group`, in order.
     std::vector<HWND> ItemsOf(ControlId group) const;

@@ -29,9 +29,9 @@ DiskMapWindow::DiskMapWindow(HWND owner) : owner_(owner), view_(EmptyDiskMapView
                             owner, nullptr, GetModuleHandleA(nullptr), nullptr);
     SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
-    for (const DiskMapControlSpec& spec : DiskMapControls()) {
-        if (spec.kind == DiskMapControlKind::Label) {
-            controls_[IndexOf(spec.id)] =
+    for (const DiskMapControlSpec& row : DiskMapControls()) {
+        if (row.kind == DiskMapControlKind::Label) {
+            controls_[IndexOf(row.id)] =
                 CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
                                 0, 0, 0, hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
         }
@@ -58,9 +58,9 @@ void DiskMapWindow::LayOut(int dpi) {
     scale_.dpi = dpi;
     const HFONT previous = font_;
     font_ = CreateWindowFont(dpi);
-    for (const DiskMapControlSpec& spec : DiskMapControls()) {
-        if (const HWND control = Control(spec.id)) {
-            const RECT place = Scaled(spec.rect);
+    for (const DiskMapControlSpec& row : DiskMapControls()) {
+        if (const HWND control = Control(row.id)) {
+            const RECT place = Scaled(row.rect);
             MoveWindow(control, place.left, place.top, place.right - place.left,
                        place.bottom - place.top, TRUE);
             SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
@@ -77,9 +77,9 @@ void DiskMapWindow::LayOut(int dpi) {
 
 void DiskMapWindow::SetView(const DiskMapView& view) {
     view_ = view;
-    for (const DiskMapControlSpec& spec : DiskMapControls()) {
-        if (const HWND control = Control(spec.id)) {
-            SetWindowTextA(control, DiskMapText(view_, spec.id).c_str());
+    for (const DiskMapControlSpec& row : DiskMapControls()) {
+        if (const HWND control = Control(row.id)) {
+            SetWindowTextA(control, DiskMapText(view_, row.id).c_str());
         }
     }
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -122,13 +122,13 @@ void DiskMapWindow::Paint() {
         Fill(dc, Scaled(rect),
              view_.cells.empty() ? kDiskMapEmptyCell : ColourOf(view_.cells[cell]));
     }
-    for (const DiskMapControlSpec& spec : DiskMapControls()) {
-        if (spec.kind == DiskMapControlKind::Swatch) {
-            const RECT square = Scaled(spec.rect);
+    for (const DiskMapControlSpec& row : DiskMapControls()) {
+        if (row.kind == DiskMapControlKind::Swatch) {
+            const RECT square = Scaled(row.rect);
             FillRect(dc, &square, GetSysColorBrush(COLOR_BTNSHADOW));
             RECT colour = square;
             InflateRect(&colour, -1, -1);
-            Fill(dc, colour, ColourOf(spec.state));
+            Fill(dc, colour, ColourOf(row.state));
         }
     }
     EndPaint(hwnd_, &paint);
