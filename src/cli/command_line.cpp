@@ -129,6 +129,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             command.verify = true;
         } else if (arg == "--hash") {
             command.hash = true;
+        } else if (arg == "--fit") {
+            command.fit = true;
         } else if (arg == "--pass-through") {
             command.passThrough = true;
         } else {
@@ -201,7 +203,7 @@ std::string ImageCommandUsage() {
     return "Usage: varnel-image [-s|--sector-size N|auto] [--layout first|last]\n"
            "                    [-o|--offset START] [-r|--retries N] [-m|--map FILE]\n"
            "                    [--no-sparse] [--verify] [--hash] [--pass-through] [-f|--force]\n"
-           "                    [-q|--quiet]\n"
+           "                    [--fit] [-q|--quiet]\n"
            "                    SOURCE TARGET\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"
@@ -225,6 +227,10 @@ std::string ImageCommandUsage() {
            "      --hash         print the SHA-256 of the image written, as sha256sum does\n"
            "      --pass-through read a disk SOURCE with SCSI commands past its driver\n"
            "  -f, --force        overwrite a disk or volume TARGET\n"
+           "      --fit          write the image to a disk or volume TARGET smaller than itself\n"
+           "                     without its end, when that end is unused: the image's\n"
+           "                     partitions end before (a GPT's backup moves to the end), or\n"
+           "                     it holds only zeros there\n"
            "  -q, --quiet        no progress line\n"
            "      --list         the disks and volumes that can be named as SOURCE or TARGET\n"
            "Exit status: 0 complete, 1 failed, 2 usage error, 130 stopped (Ctrl+C).\n";

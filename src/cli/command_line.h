@@ -25,6 +25,8 @@ struct ImageCommand {
     int readAttempts = 1;                         // reads of each sector of a bad area
     std::string mapPath;  // the map file of a resumable copy; empty for none
     bool force = false;   // a disk or volume target may be overwritten
+    bool fit = false;     // a disk or volume target smaller than the image takes it without
+                          // its end, when that end is unused
     bool quiet = false;   // no progress line
     bool sparse = true;   // a new file target gets holes where the image holds zeros
     bool verify = false;  // read the target back after the copy and compare

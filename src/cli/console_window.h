@@ -16,8 +16,10 @@ class ProgressLine;
 
 class ConsoleWindow : public WindowServices {
   public:
-    // force answers the overwrite question with Yes; progress may be null (no progress line).
-    ConsoleWindow(JobInputs inputs, bool force, std::ostream& err, ProgressLine* progress);
+    // force answers the overwrite question with Yes, fit allows an image to be fitted to a
+    // smaller target; progress may be null (no progress line).
+    ConsoleWindow(JobInputs inputs, bool force, bool fit, std::ostream& err,
+                  ProgressLine* progress);
 
     JobInputs ReadJobInputs() override { return inputs_; }
     void DisableControls() override {}
@@ -32,6 +34,8 @@ class ConsoleWindow : public WindowServices {
     void ShowCompletion(const std::string& text) override;
     // Yes with --force; otherwise prints the refusal and says No.
     bool AskYesNo(const std::string& text) override;
+    // Prints the finding to stderr; yes with --fit, otherwise prints the refusal and says No.
+    bool AcceptFit(const std::string& finding) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override {
         NoteStopSignal();
@@ -53,6 +57,7 @@ class ConsoleWindow : public WindowServices {
 
     JobInputs inputs_;
     bool force_;
+    bool fit_;
     std::ostream& err_;
     ProgressLine* progress_;
     TGauge gauge_;

@@ -78,7 +78,7 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     if (environment.errIsTerminal && !command.quiet) {
         progress.emplace(err, environment.clock);
     }
-    ConsoleWindow window(inputs, command.force, err, progress ? &*progress : nullptr);
+    ConsoleWindow window(inputs, command.force, command.fit, err, progress ? &*progress : nullptr);
 
     // An error of the job leaves through here: the progress line ends as it goes, and
     // RunImageCommand prints the error on a line of its own. An open or a write that a stop

@@ -63,6 +63,7 @@ CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source
                      : nullptr),
       chunk_(static_cast<std::size_t>((kChunkSectors + 1) * plan.layout.sectorSize),
              kChunkAlignment),
+      patches_(plan.Patches()),
       checkGuards_(plan.checkProtection),
       inOrder_(!target.CanSeek()),
       sparseTarget_(plan.options.sparseTarget && !inOrder_),
@@ -152,6 +153,7 @@ bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
             RaiseSourceEnded(source_, layout_.DataPosition(sector) + read.delivered,
                              layout_.sourceSize);
         }
+        ApplyPatches(patches_, sector * kImageSector, sector_, kImageSector);
         if (recorder_) {
             recorder_(sector, sector_, 1);
         }
@@ -265,6 +267,7 @@ void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t
     if (!chunk.cut) {
         CutSectors(chunk.bytes, bytes, count, layout_);
     }
+    ApplyPatches(patches_, first * kImageSector, bytes, count * kImageSector);
     if (recorder_) {
         recorder_(first, bytes, count);
     }

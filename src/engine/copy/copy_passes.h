@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/copy/copy_plan.h"
@@ -121,6 +122,7 @@ class CopyPasses {
         std::int32_t length = 0;
     } pending_;
     std::uint8_t sector_[kImageSector] = {};
+    std::span<const SectorPatch> patches_;  // laid over the image as it is cut
     bool checkGuards_;
     std::vector<std::int64_t> failedGuards_;  // of the chunk just written
 

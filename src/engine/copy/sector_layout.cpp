@@ -42,4 +42,9 @@ SectorLayout::SectorLayout(std::int64_t size, std::int32_t sectorBytes, std::int
       tailBytes(static_cast<std::int32_t>(std::max<std::int64_t>(size - start, 0) % sectorBytes)),
       dataOffset(data == SectorData::Last ? sectorBytes - kImageSector : 0) {}
 
+SectorLayout SectorLayout::EndingAt(std::int64_t size) const {
+    return SectorLayout(size, sectorSize, startOffset,
+                        dataOffset != 0 ? SectorData::Last : SectorData::First);
+}
+
 }  // namespace varnel

@@ -60,6 +60,9 @@ struct SectorLayout {
     std::int64_t RangeBytes() const { return sectors * sectorSize + tailBytes; }
     // The image's length.
     std::int64_t ImageBytes() const { return sectors * kImageSector; }
+
+    // The same layout over a source that turned out to end at `size`.
+    SectorLayout EndingAt(std::int64_t size) const;
 };
 
 // Moves the 512 data bytes of each of `count` source sectors at `from` one after another to

@@ -52,8 +52,8 @@ struct Records {
 
 // The pass after a complete copy: verifies the target against the digests, and hashes the
 // image when the copy could not hash it as it wrote.
-void ReadBack(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
-              const RescueMap& map, ImageStream& target, Records& records, CopyResult& result) {
+void ReadBack(WindowServices& window, PassHost& host, const CopyPlan& plan, const RescueMap& map,
+              ImageStream& target, Records& records, CopyResult& result) {
     std::optional<ImageHasher> readBackHasher;
     if (records.hasher && !records.HashedInOrder(plan)) {
         records.hasher.reset();
@@ -77,24 +77,47 @@ void ReadBack(WindowServices& window, WindowPassHost& host, const CopyPlan& plan
     }
 }
 
-// The copy on a host the caller made for it.
-CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan) {
-    const std::unique_ptr<ImageStream> source = OpenCopySource(plan.source);
-    const std::unique_ptr<ImageStream> target = OpenCopyTarget(plan.target);
-    Records records(plan);
-    RescueMap map = plan.startingMap;
-    CopyResult result = CopyImage(host, plan, *source, *target, map, records.Recorder());
-    if (result.stopped) {
-        return result;
-    }
-    if (plan.options.verify || (records.hasher && !records.HashedInOrder(plan))) {
-        ReadBack(window, host, plan, map, *target, records, result);
+}  // namespace
+
+struct TargetCheck::Kept {
+    explicit Kept(const CopyPlan& plan) : records(plan) {}
+    Records records;
+};
+
+TargetCheck::TargetCheck(const CopyPlan& plan) : plan_(plan), kept_(std::make_unique<Kept>(plan)) {}
+
+TargetCheck::~TargetCheck() = default;
+
+CopyPasses::Recorder TargetCheck::Recorder() {
+    return kept_->records.Recorder();
+}
+
+void TargetCheck::Finish(WindowServices& window, PassHost& host, const RescueMap& map,
+                         ImageStream& target, CopyResult& result) {
+    Records& records = kept_->records;
+    result.imageBytesLeftOut = plan_.LeftOutBytes();
+    if (plan_.options.verify || (records.hasher && !records.HashedInOrder(plan_))) {
+        ReadBack(window, host, plan_, map, target, records, result);
         if (result.verifyStopped || result.hashStopped) {
-            return result;
+            return;
         }
     }
     if (records.hasher) {
         result.sha256 = records.hasher->Finish();
+    }
+}
+
+namespace {
+
+// The copy on a host the caller made for it.
+CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan) {
+    const std::unique_ptr<ImageStream> source = OpenCopySource(plan.source);
+    const std::unique_ptr<ImageStream> target = OpenCopyTarget(plan.target);
+    TargetCheck check(plan);
+    RescueMap map = plan.startingMap;
+    CopyResult result = CopyImage(host, plan, *source, *target, map, check.Recorder());
+    if (!result.stopped) {
+        check.Finish(window, host, map, *target, result);
     }
     return result;
 }

@@ -1,14 +1,12 @@
 #include "engine/job/imaging_job.h"
 
-#include "engine/endpoints/file_stream.h"
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "engine/job/copy_job.h"
-#include "engine/job/device_question.h"
 #include "engine/job/job_plan.h"
+#include "engine/job/target_question.h"
 #include "engine/job/window_services.h"
 #include "engine/verify/verify_text.h"
-#include "platform/device_facts.h"
 
 namespace varnel {
 
@@ -25,40 +23,6 @@ class ControlsLock {
   private:
     WindowServices& window_;
 };
-
-// A device is overwritten only when the user agrees.
-bool AskToOverwrite(WindowServices& window, const Endpoint& target) {
-    if (target.facts) {
-        return window.AskYesNo(DeviceQuestion(target.FullName(), *target.facts));
-    }
-    return window.AskYesNo(
-        Format("目标 %s 上的所有数据将被覆盖，是否继续?", target.FullName().c_str()));
-}
-
-// Takes the target's file systems off after the user's Yes, and plans the copy again with the
-// target resolved by the name the system gives the device: an unmounted volume no longer has
-// its letter, and the letters after it move up. It must still be the device the question
-// described.
-void UnmountTarget(CopyPlan& plan) {
-    const Endpoint& asked = plan.target;
-    if (!win::UnmountDeviceFileSystems(asked.name)) {
-        throw EDeviceError(Format("Cannot unmount the file systems of \"%s\". %s",
-                                  asked.FullName().c_str(),
-                                  SystemErrorText(win::GetLastError()).c_str()));
-    }
-    const std::string name = asked.facts->systemName.empty() ? asked.name : asked.facts->systemName;
-    Endpoint unmounted = ResolveTarget(name, {.source = &plan.source});
-    if (unmounted.size != asked.size) {
-        throw EDeviceError(
-            Format("Target \"%s\" changed after the question: it holds %s "
-                   "now, not %s; nothing was written",
-                   asked.FullName().c_str(), DeviceSizeText(unmounted.size, "bytes").c_str(),
-                   DeviceSizeText(asked.size, "bytes").c_str()));
-    }
-    const SectorLayout layout = plan.layout;
-    plan = PlanCopy(std::move(plan.source), std::move(unmounted), layout.sourceSize,
-                    layout.sectorSize, layout.startOffset, plan.options, plan.resuming);
-}
 
 }  // namespace
 
@@ -80,16 +44,9 @@ JobOutcome RunImagingJob(WindowServices& window) {
     if (!plan->sectorSizeFound.empty()) {
         window.ShowFinding(plan->sectorSizeFound);
     }
-    const Endpoint& target = plan->target;
-    if (target.IsDevice() || target.kind == EndpointKind::CharacterDevice) {
-        if (!AskToOverwrite(window, target)) {
-            outcome.kind = JobOutcome::Kind::Declined;
-            return outcome;
-        }
-        if (target.facts && !target.facts->mounts.empty()) {
-            UnmountTarget(*plan);
-            CheckPlan(*plan);
-        }
+    if (!ConfirmTarget(window, *plan)) {
+        outcome.kind = JobOutcome::Kind::Declined;
+        return outcome;
     }
     outcome.copy = RunPlannedCopy(window, *plan);
     outcome.kind = JobOutcome::Kind::Copied;
@@ -162,11 +119,23 @@ std::string LeftOutLine(const CopyResult& result) {
     return "";
 }
 
+// The line that says what of the image a target smaller than it did not get; empty when it got
+// the whole image.
+std::string FitLine(const CopyResult& result) {
+    if (result.imageBytesLeftOut == 0) {
+        return "";
+    }
+    return Format(
+        "\nThe last %lld bytes of the image, which are unused, were left out: the "
+        "target is smaller.",
+        static_cast<long long>(result.imageBytesLeftOut));
+}
+
 }  // namespace
 
 std::string CompletionMessage(const CopyResult& result) {
     return "Disk image complete!" + UnreadableLine(result) + FailedCheckLine(result) +
-           LeftOutLine(result) + VerifyLine(result);
+           LeftOutLine(result) + FitLine(result) + VerifyLine(result);
 }
 
 std::string StoppedMessage(const CopyResult& result, const std::string& target) {

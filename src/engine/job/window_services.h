@@ -59,6 +59,11 @@ class WindowServices {
     // A modal Yes/No question, No the default and the answer to Esc and to closing the box.
     virtual bool AskYesNo(const std::string& text) = 0;
 
+    // A disk or volume target smaller than the image takes it without its unused end, which
+    // `finding` describes: true when the user allows that. The window lets the device question
+    // say it, so it allows it here; the command line wants --fit.
+    virtual bool AcceptFit(const std::string& /*finding*/) { return true; }
+
     // The progress gauge gg.
     virtual TGauge& Gauge() = 0;
 
