@@ -30,12 +30,6 @@ bool AllZeros(const std::uint8_t* bytes, std::size_t size) {
     return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
 }
 
-std::string WriteErrorText(const ImageStream& target, std::int64_t offset) {
-    return Format("Cannot write file \"%s\" at byte %lld. %s",
-                  win::GetFullPathNameA(target.FileName()).c_str(), static_cast<long long>(offset),
-                  target.LastErrorText().c_str());
-}
-
 // A write to a stream that failed because its reader went away, or because a stop signal broke
 // it off: the copy stops there, as it would on Stop.
 struct StreamClosed {
@@ -48,6 +42,17 @@ bool ReaderGone(win::DWORD error) {
 }
 
 }  // namespace
+
+std::string WriteErrorText(const ImageStream& target, std::int64_t offset) {
+    return Format("Cannot write file \"%s\" at byte %lld. %s",
+                  win::GetFullPathNameA(target.FileName()).c_str(), static_cast<long long>(offset),
+                  target.LastErrorText().c_str());
+}
+
+std::string FlushErrorText(const ImageStream& target) {
+    return Format("Cannot flush file \"%s\". %s", win::GetFullPathNameA(target.FileName()).c_str(),
+                  target.LastErrorText().c_str());
+}
 
 CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source,
                        ImageStream& target, RescueMap& map, MapKeeper& keeper)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/copy/copy_plan.h"
@@ -21,6 +22,12 @@ namespace varnel {
 
 class MapKeeper;
 class PassHost;
+
+// The message of a write of `target` at `offset` that failed: "Cannot write file "%s" at byte
+// %lld. %s", with the stream's account of the failure.
+std::string WriteErrorText(const ImageStream& target, std::int64_t offset);
+// The message of a flush of `target` that failed: "Cannot flush file "%s". %s".
+std::string FlushErrorText(const ImageStream& target);
 
 class CopyPasses {
   public:
