@@ -190,12 +190,10 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
     if (operands.size() < 2) {
         return Usage(operands.empty() ? "SOURCE and TARGET are missing." : "TARGET is missing.");
     }
-    if (operands.size() > 2) {
-        return Usage(Format("Too many arguments: \"%s\" follows TARGET.", operands[2].c_str()));
-    }
     command.action = ImageCommand::Action::Copy;
     command.source = operands[0];
     command.target = operands[1];
+    command.moreTargets.assign(operands.begin() + 2, operands.end());
     return command;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/image_command.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "cli/console_window.h"
 #include "cli/endpoint_listing.h"
 #include "cli/stop_signals.h"
+#include "cli/targets_report.h"
 #include "engine/endpoints/device_paths.h"
 #include "engine/endpoints/endpoint.h"
 #include "engine/errors.h"
@@ -43,6 +45,9 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     JobInputs inputs;
     inputs.SourcePath = JobPath(command.source, names);
     inputs.TargetPath = JobPath(command.target, names);
+    for (const std::string& target : command.moreTargets) {
+        inputs.MoreTargetPaths.push_back(JobPath(target, names));
+    }
     // A file named as the target is made anew; a disk, a volume, a pipe or the standard output
     // named there is what it is.
     inputs.TargetIsFile = true;
@@ -71,7 +76,11 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     const DeviceNames names;
     const JobInputs inputs = ReadInputs(command, names);
     // With the image on the standard output, every message goes to stderr.
-    std::ostream& results = inputs.TargetPath == kStandardOutputTarget ? err : out;
+    std::vector<std::string> targets{inputs.TargetPath};
+    targets.insert(targets.end(), inputs.MoreTargetPaths.begin(), inputs.MoreTargetPaths.end());
+    const bool toStandardOutput =
+        std::find(targets.begin(), targets.end(), kStandardOutputTarget) != targets.end();
+    std::ostream& results = toStandardOutput ? err : out;
 
     const ScopedStopSignals signals;
     std::optional<ProgressLine> progress;
@@ -102,6 +111,11 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
 
     if (outcome.kind != JobOutcome::Kind::Copied) {
         return kExitFailed;  // declined (the refusal is printed), or nothing was copied
+    }
+    if (!outcome.targets.empty()) {
+        std::vector<std::string> given{command.target};
+        given.insert(given.end(), command.moreTargets.begin(), command.moreTargets.end());
+        return ReportTargets(outcome, window.Completion(), given, results, err);
     }
     if (outcome.copy.stopped) {
         return ReportStop(outcome.copy, inputs, err);

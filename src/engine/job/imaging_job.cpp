@@ -4,6 +4,8 @@
 #include "engine/format.h"
 #include "engine/job/copy_job.h"
 #include "engine/job/job_plan.h"
+#include "engine/job/several_targets_job.h"
+#include "engine/job/target_fit.h"
 #include "engine/job/target_question.h"
 #include "engine/job/window_services.h"
 #include "engine/verify/verify_text.h"
@@ -32,6 +34,10 @@ JobOutcome RunImagingJob(WindowServices& window) {
     const JobInputs inputs = window.ReadJobInputs();
     CheckEndpoints(window, inputs.SourceFieldText, inputs.TargetFieldText);
     if (inputs.SourcePath.empty() || inputs.TargetPath.empty()) {
+        return outcome;
+    }
+    if (!inputs.MoreTargetPaths.empty()) {
+        RunJobToTargets(window, inputs, outcome);
         return outcome;
     }
     std::optional<CopyPlan> plan = PlanJob(inputs);
@@ -117,18 +123,6 @@ std::string LeftOutLine(const CopyResult& result) {
                       static_cast<long long>(result.uncopiedTailBytes));
     }
     return "";
-}
-
-// The line that says what of the image a target smaller than it did not get; empty when it got
-// the whole image.
-std::string FitLine(const CopyResult& result) {
-    if (result.imageBytesLeftOut == 0) {
-        return "";
-    }
-    return Format(
-        "\nThe last %lld bytes of the image, which are unused, were left out: the "
-        "target is smaller.",
-        static_cast<long long>(result.imageBytesLeftOut));
 }
 
 }  // namespace

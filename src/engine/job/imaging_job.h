@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/copy/copy_result.h"
+#include "engine/job/several_targets_job.h"
 
 namespace varnel {
 
@@ -19,9 +21,13 @@ struct JobOutcome {
     };
     Kind kind = Kind::NothingToDo;
     CopyResult copy;
+    // A job with several targets: what became of each, in the order they were named (`copy`
+    // then tells what the copy read of the source).
+    std::vector<TargetOutcome> targets;
 };
 
-// What Start runs: one job against the window. A copy that ran to its end shows the completion
+// What Start runs: one job against the window (with further targets named, see
+// RunJobToTargets). A copy that ran to its end shows the completion
 // text; a stopped one shows nothing, and the front end reports StoppedMessage. Exceptions
 // leave it after the controls have been unlocked.
 JobOutcome RunImagingJob(WindowServices& window);

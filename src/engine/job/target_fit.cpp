@@ -140,4 +140,14 @@ std::string FitFinding(const CopyPlan& plan) {
         DeviceSizeText(plan.fit->image.ImageBytes(), "bytes").c_str(), plan.fit->reason.c_str());
 }
 
+std::string FitLine(const CopyResult& result) {
+    if (result.imageBytesLeftOut == 0) {
+        return "";
+    }
+    return Format(
+        "\nThe last %lld bytes of the image, which are unused, were left out: the "
+        "target is smaller.",
+        static_cast<long long>(result.imageBytesLeftOut));
+}
+
 }  // namespace varnel

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/copy/copy_plan.h"
+#include "engine/copy/copy_result.h"
 
 namespace varnel {
 
@@ -22,5 +23,9 @@ void FitToTarget(CopyPlan& plan, const std::string& tooSmall);
 // What the user is told of a fitted plan before anything is written: the two sizes, and why
 // the image's end may be left out.
 std::string FitFinding(const CopyPlan& plan);
+
+// The line that follows the completion text when a target smaller than the image did not get
+// the image's unused end: how many bytes it left out; empty when it got the whole image.
+std::string FitLine(const CopyResult& result);
 
 }  // namespace varnel

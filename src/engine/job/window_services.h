@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/copy/sector_layout.h"
 
@@ -13,8 +14,10 @@ class TGauge;
 
 // The window's inputs of one job, read when Start is pressed.
 struct JobInputs {
-    std::string SourcePath;       // empty when nothing was chosen
-    std::string TargetPath;       // empty when nothing was chosen
+    std::string SourcePath;  // empty when nothing was chosen
+    std::string TargetPath;  // empty when nothing was chosen
+    // Further targets of the same image (the command line's); the window has one.
+    std::vector<std::string> MoreTargetPaths;
     bool TargetIsFile = false;    // chosen through the save dialog: measuring creates it anew
     std::string SourceFieldText;  // text of Edit1, only for the empty-field warning
     std::string TargetFieldText;  // text of Edit2, only for the empty-field warning
