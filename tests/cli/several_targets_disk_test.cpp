@@ -11,6 +11,7 @@
 #include "support/image_files.h"
 #include "support/loop_device.h"
 #include "support/run_command.h"
+#include "support/temp_dir.h"
 
 using namespace varnel;
 
@@ -75,6 +76,39 @@ INSTANTIATE_TEST_SUITE_P(
                             disk.SetDiscardedWrites({{1000 * 512 + 100, 3 * 512}});
                         },
                         "Verify failed: 4 sectors differ, the first at target byte 512000."}));
+
+// Three disks and a file from one source, each verified and hashed on its own: each holds the
+// source byte for byte.
+TEST(SeveralDisks, EachGetsTheWholeImage) {
+    if (!LoopDevice::Available()) {
+        GTEST_SKIP() << LoopDevice::WhyUnavailable();
+    }
+    const TempDir folder;
+    const std::string source = Pattern(4 * kMiB, 5);
+    const std::string in = folder.WriteFile("in.img", source);
+    LoopDeviceOptions options;
+    options.sizeBytes = 4 * kMiB;
+    const LoopDevice disks[] = {LoopDevice(options), LoopDevice(options), LoopDevice(options)};
+    const std::vector<std::string> targets{disks[0].Node(), disks[1].Node(), disks[2].Node(),
+                                           folder.File("out.img")};
+
+    const auto run = RunImage(
+        {"--force", "--verify", "--hash", in, targets[0], targets[1], targets[2], targets[3]});
+
+    ASSERT_EQ(run.status, kExitComplete) << run.err;
+    const std::string sum = RunCommand({"sha256sum", in}).output.substr(0, 64);
+    std::string expected = "Disk image complete!\n";
+    for (const std::string& target : targets) {
+        expected += sum + "  " + target + "\n";
+    }
+    for (const std::string& target : targets) {
+        expected += "\"" + target + "\": complete. Verified.\n";
+    }
+    EXPECT_EQ(run.out, expected);
+    for (const std::string& target : targets) {
+        EXPECT_TRUE(SameBytes(ReadWholeFile(target), source)) << target;
+    }
+}
 
 // When every target fails, the job says so for each, and nothing is complete.
 TEST(EveryTargetBad, IsReportedOneByOne) {
