@@ -31,16 +31,20 @@ void ConsoleWindow::ShowMessage(const std::string& text) {
     err_ << text << '\n' << std::flush;
 }
 
-bool ConsoleWindow::AskYesNo(const std::string& /*text*/) {
+bool ConsoleWindow::AskToOverwrite(const std::string& target, const std::string& /*question*/) {
     if (force_) {
         return true;
     }
     EndProgressLine();
     err_ << Format("\"%s\" is a disk, a volume or a device and is not overwritten without --force.",
-                   inputs_.TargetPath.c_str())
+                   target.c_str())
          << '\n'
          << std::flush;
     return false;
+}
+
+bool ConsoleWindow::AskYesNo(const std::string& /*text*/) {
+    return force_;
 }
 
 bool ConsoleWindow::AcceptFit(const std::string& finding) {

@@ -32,7 +32,9 @@ class ConsoleWindow : public WindowServices {
     void ShowMessage(const std::string& text) override;
     // Kept for the command's result on standard output (see Completion()).
     void ShowCompletion(const std::string& text) override;
-    // Yes with --force; otherwise prints the refusal and says No.
+    // Yes with --force; otherwise No, saying on stderr that `target` needs --force.
+    bool AskToOverwrite(const std::string& target, const std::string& question) override;
+    // Yes with --force: the job asks nothing else.
     bool AskYesNo(const std::string& text) override;
     // Prints the finding to stderr; yes with --fit, otherwise prints the refusal and says No.
     bool AcceptFit(const std::string& finding) override;

@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "target's end, first at image byte 524288\n"},
         RefusalCase{"OneWithoutForce",
                     {"@small", "@out", "PhysicalDrive0"},
-                    "is not overwritten without --force.\n"}));
+                    "\"\\\\.\\PhysicalDrive0\" is a disk, a volume or a device and is not "
+                    "overwritten without --force.\n"}));
 
 #ifndef _WIN32
 // A stop signal ends the copy for every target: each says how far it came.

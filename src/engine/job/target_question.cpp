@@ -17,9 +17,11 @@ namespace {
 bool AskToOverwrite(WindowServices& window, const CopyPlan& plan) {
     const Endpoint& target = plan.target;
     if (target.facts) {
-        return window.AskYesNo(DeviceQuestion(target.FullName(), *target.facts, FitFinding(plan)));
+        return window.AskToOverwrite(
+            target.FullName(), DeviceQuestion(target.FullName(), *target.facts, FitFinding(plan)));
     }
-    return window.AskYesNo(
+    return window.AskToOverwrite(
+        target.FullName(),
         Format("目标 %s 上的所有数据将被覆盖，是否继续?", target.FullName().c_str()));
 }
 

@@ -61,6 +61,11 @@ class WindowServices {
 
     // A modal Yes/No question, No the default and the answer to Esc and to closing the box.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // The question whether the disk, volume or device `target` (its full name) is overwritten:
+    // AskYesNo with `question`, unless the front end answers it in a way of its own.
+    virtual bool AskToOverwrite(const std::string& /*target*/, const std::string& question) {
+        return AskYesNo(question);
+    }
 
     // A disk or volume target smaller than the image takes it without its unused end, which
     // `finding` describes: true when the user allows that. The window lets the device question
