@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Copies 1 GiB with varnel-image and with dd bs=256K in alternation, several rounds each, for
-# sectors of 512 and 520 bytes, on tmpfs (/dev/shm) and on the disk's file system (a folder
-# under build/bench), and prints the median time of each and their ratio. Then the peak memory
+# Copies 256 MiB and 1 GiB with varnel-image and with dd bs=256K in alternation, several rounds
+# each, for sectors of 512 and 520 bytes, on tmpfs (/dev/shm) and on the disk's file system (a
+# folder under build/bench), and prints the median time of each and their ratio. Then the peak memory
 # of varnel-image and the cost of the window's event processing per chunk.
 #
 # Both tools write a new file every round: the target is deleted before each run, and the order
@@ -10,13 +10,16 @@
 # dd with conv=fsync and the ratio to it. The source is made once per file system, written out
 # before the first round, and stays in the page cache, so reads come from memory.
 #
-# Usage: bench/compare.sh [ROUNDS]     (default 7; builds the bench preset first)
+# Usage: bench/compare.sh [ROUNDS] [MIB...]   (default 7 rounds of 256 and 1024 MiB; builds the
+#                                             bench preset first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
 
 rounds=${1:-7}
-size_mib=1024
+shift || true
+sizes=("$@")
+((${#sizes[@]})) || sizes=(256 1024)
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target varnel-image event_cost_bench >/dev/null
@@ -29,7 +32,9 @@ fresh_target() {
     "$@"
 }
 
-printf '%-6s %-4s %9s %9s %6s %11s %6s\n' "where" "S" "varnel s" "dd s" "ratio" "dd+fsync s" "ratio"
+printf '%-6s %5s %-4s %9s %9s %6s %11s %6s\n' "where" "MiB" "S" "varnel s" "dd s" "ratio" \
+    "dd+fsync s" "ratio"
+for size_mib in "${sizes[@]}"; do
 for where in /dev/shm "$PWD/build/bench"; do
     folder=$(mktemp -d "$where/varnel-bench.XXXXXX")
     made+=("$folder")
@@ -61,9 +66,10 @@ for where in /dev/shm "$PWD/build/bench"; do
         fi
         label=tmpfs
         [[ $where != /dev/shm ]] && label=disk
-        printf '%-6s %-4s %9s %9s %6s %11s %6s\n' "$label" "$sector" "$v" "$d" "$(ratio "$v" "$d")" "$s" "$rs"
+        printf '%-6s %5s %-4s %9s %9s %6s %11s %6s\n' "$label" "$size_mib" "$sector" "$v" "$d" \
+            "$(ratio "$v" "$d")" "$s" "$rs"
     done
-    if [[ $where == /dev/shm ]]; then
+    if [[ $where == /dev/shm && $size_mib == "${sizes[-1]}" ]]; then
         rm -f "$target"
         peak=$(/usr/bin/time -v "$program" -q "$source" "$target" 2>&1 >/dev/null |
             awk -F': ' '/Maximum resident set size/ { print $2 }')
@@ -74,4 +80,5 @@ for where in /dev/shm "$PWD/build/bench"; do
         done
     fi
     rm -rf -- "$folder"
+done
 done

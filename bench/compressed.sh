@@ -22,26 +22,8 @@ program=$PWD/build/bench/bench/compressed_speed
 
 scratch=$(mktemp -d "$PWD/build/bench/compressed.XXXXXX")
 made+=("$scratch")
-tree=$scratch/tree
-mkdir -p "$tree/text" "$tree/bin" "$tree/random"
-# About 120 MiB of each kind.
-copy_up_to() { # copy_up_to MIB TARGET: the files named on standard input until MIB are copied
-    local limit=$(($1 << 20)) total=0 file size
-    while IFS= read -r file && ((total < limit)); do
-        size=$(stat -c %s "$file")
-        mkdir -p "$2/$(dirname "$file")"
-        cp "$file" "$2/$file"
-        total=$((total + size))
-    done
-}
-find /usr/include -type f -name '*.h' | sort | copy_up_to 120 "$tree/text"
-find /usr/bin /usr/lib -type f -size +100k -name '*.so*' -o -type f -size +100k -perm -u+x |
-    sort | copy_up_to 120 "$tree/bin"
-head -c 120M /dev/urandom >"$tree/random/blob"
 image=$scratch/disk.img
-truncate -s 1G "$image"
-mkfs.ext4 -q -F -d "$tree" "$image"
-rm -rf "$tree"
+make_disk_image "$image"
 echo "image: 1 GiB, $(du -m "$image" | cut -f1) MiB allocated on this file system"
 
 ours_zst=() tool_zst=() ours_dzst=() tool_dzst=() ours_dtzst=() tool_dtzst=() ours_dgz=() tool_dgz=()

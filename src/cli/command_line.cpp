@@ -28,7 +28,7 @@ ImageCommand Usage(std::string error) {
     return command;
 }
 
-enum class ValueOption { None, SectorSize, Offset, Retries, Map, Layout };
+enum class ValueOption { None, SectorSize, Offset, Retries, Map, Layout, Report, Level };
 
 // The option with a value that `arg` names ("-s", "--sector-size", "--sector-size=520", ...),
 // and the value when it comes in the same argument.
@@ -47,7 +47,9 @@ NamedValueOption ValueOptionOf(const std::string& arg) {
                                   {ValueOption::Offset, "-o", "--offset"},
                                   {ValueOption::Retries, "-r", "--retries"},
                                   {ValueOption::Map, "-m", "--map"},
-                                  {ValueOption::Layout, "", "--layout"}};
+                                  {ValueOption::Layout, "", "--layout"},
+                                  {ValueOption::Report, "", "--report"},
+                                  {ValueOption::Level, "", "--level"}};
     for (const Spelling& spelling : spellings) {
         if ((*spelling.shortName != '\0' && arg == spelling.shortName) ||
             arg == spelling.longName) {
@@ -83,6 +85,16 @@ std::optional<int> ReadAttempts(const std::string& text) {
         return std::nullopt;
     }
     return attempts;
+}
+
+// A compression level: a whole number from 1; which ones a format takes, the copy checks.
+std::optional<int> Level(const std::string& text) {
+    if (text.empty() || text.size() > 2 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int level = std::stoi(text);
+    return level >= 1 ? std::optional<int>(level) : std::nullopt;
 }
 
 // The start offset must be a number the start field accepts, and not negative.
@@ -166,11 +178,25 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
                                         value.c_str(), kMostReadAttempts));
                 }
                 command.readAttempts = *attempts;
+            } else if (named.option == ValueOption::Level) {
+                const std::optional<int> level = Level(value);
+                if (!level) {
+                    return Usage(
+                        Format("'%s' is not a compression level: use 1 to 22 for a .zst "
+                               "target, 1 to 9 for a .gz target.",
+                               value.c_str()));
+                }
+                command.level = *level;
             } else if (named.option == ValueOption::Layout) {
                 if (value != "first" && value != "last") {
                     return Usage(Format("'%s' is not a layout: use first or last.", value.c_str()));
                 }
                 command.dataInSector = value == "last" ? SectorData::Last : SectorData::First;
+            } else if (named.option == ValueOption::Report) {
+                if (value.empty()) {
+                    return Usage("The report needs a file name.");
+                }
+                command.reportPath = value;
             } else {
                 if (value.empty()) {
                     return Usage("The map needs a file name.");
@@ -200,8 +226,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
 std::string ImageCommandUsage() {
     return "Usage: varnel-image [-s|--sector-size N|auto] [--layout first|last]\n"
            "                    [-o|--offset START] [-r|--retries N] [-m|--map FILE]\n"
-           "                    [--no-sparse] [--verify] [--hash] [--pass-through] [-f|--force]\n"
-           "                    [--fit] [-q|--quiet]\n"
+           "                    [--no-sparse] [--verify] [--hash] [--level N] [--pass-through]\n"
+           "                    [-f|--force] [--fit] [-q|--quiet] [--report FILE]\n"
            "                    SOURCE TARGET...\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"
@@ -213,6 +239,9 @@ std::string ImageCommandUsage() {
            "SOURCE and TARGET: PhysicalDriveN, \\\\.\\PhysicalDriveN, X:, \\\\.\\X: or a file.\n"
            "A file TARGET is created anew; a disk, volume or character device TARGET is written\n"
            "only with --force. TARGET - streams the image to stdout (messages go to stderr).\n"
+           "A SOURCE file compressed with zstd, gzip, xz or bzip2, a .zip holding the image or a\n"
+           "fixed .vhd is read as the image inside. A TARGET file named *.zst or *.gz is written\n"
+           "compressed, one named *.vhd as a fixed virtual hard disk.\n"
            "START is in bytes: decimal, or hexadecimal after $, x or 0x.\n"
            "Several TARGETs are written at once from one read of SOURCE (not with -m).\n"
            "      --layout L     where a sector's 512 bytes of data lie: first (default), or\n"
@@ -224,7 +253,14 @@ std::string ImageCommandUsage() {
            "      --verify       read TARGET back past the system's cache and compare it with\n"
            "                     what was written\n"
            "      --hash         print the SHA-256 of the image written, as sha256sum does\n"
+           "                     (of a .zst, .gz or .vhd TARGET: the file's, and the image's\n"
+           "                     on a line of its own)\n"
+           "      --level N      compression level of a .zst (1 to 22, default 3) or .gz\n"
+           "                     (1 to 9, default 6) TARGET\n"
            "      --pass-through read a disk SOURCE with SCSI commands past its driver\n"
+           "      --report FILE  write a report of the job to FILE at its end (complete,\n"
+           "                     stopped or failed): endpoints, times, bytes, unreadable\n"
+           "                     sectors, verify, SHA-256\n"
            "  -f, --force        overwrite a disk or volume TARGET\n"
            "      --fit          write the image to a disk or volume TARGET smaller than itself\n"
            "                     without its end, when that end is unused: the image's\n"

@@ -24,14 +24,16 @@ struct ImageCommand {
     std::string startText = "0";  // the start offset as given; checked to be a valid offset
     SectorData dataInSector = SectorData::First;  // where a sector's 512 bytes of data lie
     int readAttempts = 1;                         // reads of each sector of a bad area
-    std::string mapPath;  // the map file of a resumable copy; empty for none
-    bool force = false;   // a disk or volume target may be overwritten
-    bool fit = false;     // a disk or volume target smaller than the image takes it without
-                          // its end, when that end is unused
-    bool quiet = false;   // no progress line
-    bool sparse = true;   // a new file target gets holes where the image holds zeros
-    bool verify = false;  // read the target back after the copy and compare
-    bool hash = false;    // print the image's SHA-256
+    std::string mapPath;     // the map file of a resumable copy; empty for none
+    bool force = false;      // a disk or volume target may be overwritten
+    bool fit = false;        // a disk or volume target smaller than the image takes it without
+                             // its end, when that end is unused
+    bool quiet = false;      // no progress line
+    bool sparse = true;      // a new file target gets holes where the image holds zeros
+    bool verify = false;     // read the target back after the copy and compare
+    bool hash = false;       // print the image's SHA-256
+    std::string reportPath;  // where the job's report goes; empty for none
+    int level = 0;           // the compression level of a .zst or .gz target; 0 for the default
 };
 
 // Reads the arguments (without the program name). Never raises: bad arguments come back as

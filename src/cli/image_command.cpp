@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "cli/console_window.h"
 #include "cli/endpoint_listing.h"
+#include "cli/hash_lines.h"
 #include "cli/stop_signals.h"
 #include "cli/targets_report.h"
 #include "engine/endpoints/device_paths.h"
@@ -63,6 +64,8 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     inputs.SparseFile = command.sparse;
     inputs.Verify = command.verify;
     inputs.Hash = command.hash;
+    inputs.ReportPath = command.reportPath;
+    inputs.CompressionLevel = command.level;
     return inputs;
 }
 
@@ -112,6 +115,9 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     if (outcome.kind != JobOutcome::Kind::Copied) {
         return kExitFailed;  // declined (the refusal is printed), or nothing was copied
     }
+    if (!outcome.reportError.empty()) {
+        err << outcome.reportError << '\n';
+    }
     if (!outcome.targets.empty()) {
         std::vector<std::string> given{command.target};
         given.insert(given.end(), command.moreTargets.begin(), command.moreTargets.end());
@@ -124,11 +130,8 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     if (outcome.copy.verifyStopped || outcome.copy.hashStopped) {
         return kExitStopped;  // the copy is complete, but what was asked after it is not done
     }
-    if (!outcome.copy.sha256.empty()) {
-        // As sha256sum prints it, so that `sha256sum -c` checks the image file later.
-        results << outcome.copy.sha256 << "  " << command.target << '\n';
-    }
-    return kExitComplete;
+    results << HashLines(outcome.copy, command.target);
+    return outcome.reportError.empty() ? kExitComplete : kExitFailed;
 }
 
 int UsageError(const std::string& error, std::ostream& err) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/hash_lines.h"
 #include "cli/image_command.h"
 
 namespace varnel {
@@ -19,8 +20,8 @@ int ReportTargets(const JobOutcome& outcome, const std::optional<std::string>& c
     }
     if (!stopped) {
         for (std::size_t k = 0; k < targets.size(); ++k) {
-            if (targets[k].failure.empty() && !targets[k].copy.sha256.empty()) {
-                results << targets[k].copy.sha256 << "  " << names[k] << '\n';
+            if (targets[k].failure.empty()) {
+                results << HashLines(targets[k].copy, names[k]);
             }
         }
     }

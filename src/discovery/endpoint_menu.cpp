@@ -7,6 +7,8 @@
 #include "engine/endpoints/file_stream.h"
 #include "engine/errors.h"
 #include "engine/format.h"
+#include "platform/admin_rights.h"
+#include "platform/device_facts.h"
 #include "platform/winapi.h"
 
 namespace varnel {
@@ -20,26 +22,59 @@ MenuEntry Separator() {
     return MenuEntry{MenuEntry::Kind::Separator, "", "-"};
 }
 
-// The caption of disk N, or nothing when the disk cannot be opened or measured. Opened only to
-// be measured, so read-only. `denied` is set when the system refused the open for lack of
-// rights.
-std::optional<std::string> ProbeDisk(int number, const std::string& path, bool& denied) {
+// What tells the disk or volume at `path` apart: its system name and model where the system
+// knows them, and the size `sizeBytes` (none when negative).
+std::string IdentityOf(const std::string& path, std::int64_t sizeBytes) {
+    win::DeviceFacts facts;
+    if (!win::GetDeviceFacts(path, "", &facts)) {
+        facts = {};
+    }
+    std::string identity = facts.systemName;
+    const auto add = [&identity](const std::string& part) {
+        if (!part.empty()) {
+            identity += (identity.empty() ? "" : ", ") + part;
+        }
+    };
+    add(sizeBytes >= 0 ? SizeText(sizeBytes) : "");
+    add(facts.model);
+    return identity;
+}
+
+// A disk that the probe found, or why it could not be opened.
+struct Probe {
+    std::optional<MenuEntry> disk;
+    win::DWORD refusal = win::ERROR_SUCCESS;  // ERROR_ACCESS_DENIED: the open was refused
+};
+
+// Disk N as its item shows it. Opened only to be measured, so read-only.
+Probe ProbeDisk(int number, const std::string& name, const std::string& path) {
+    Probe probe;
     try {
         TFileStream disk(path, fmOpenReadShared);
         const std::string mediaType = GetMediaTypeName(disk);
         const std::int64_t size = GetDiskSize(disk);
-        return Format("HD%d, %s, [%lldGB]", number, mediaType.c_str(),
-                      static_cast<long long>(size / kGiB));
+        const std::string identity = IdentityOf(path, size);
+        probe.disk = MenuEntry{MenuEntry::Kind::Disk, name,
+                               WithIdentity(Format("HD%d, %s, [%lldGB]", number, mediaType.c_str(),
+                                                   static_cast<long long>(size / kGiB)),
+                                            identity),
+                               identity};
     } catch (const EFOpenError&) {
         // The open error keeps the system's code: nothing after the failed open sets another.
-        denied = denied || win::GetLastError() == win::ERROR_ACCESS_DENIED;
-        return std::nullopt;
+        if (win::GetLastError() == win::ERROR_ACCESS_DENIED) {
+            probe.refusal = win::ERROR_ACCESS_DENIED;
+        }
     } catch (const EDeviceError&) {
-        return std::nullopt;
+        // A disk that answers no geometry query is not listed.
     }
+    return probe;
 }
 
 }  // namespace
+
+std::string WithIdentity(const std::string& caption, const std::string& identity) {
+    return identity.empty() ? caption : caption + " (" + identity + ")";
+}
 
 std::vector<MenuEntry> BuildEndpointMenu(MenuSide side, const std::string& driveStem,
                                          const std::string& devicePrefix) {
@@ -54,21 +89,37 @@ std::vector<MenuEntry> BuildEndpointMenu(MenuSide side, const std::string& drive
             entries.push_back(Separator());
         }
         for (std::int32_t i = 0; i < volumes.Count(); ++i) {
-            entries.push_back(
-                {MenuEntry::Kind::Volume, volumes.GetName(i) + suffix, volumes.GetCaption(i)});
+            // A volume's caption holds its size already.
+            std::string identity = IdentityOf(devicePrefix + volumes.GetName(i) + ":", -1);
+            entries.push_back({MenuEntry::Kind::Volume, volumes.GetName(i) + suffix,
+                               WithIdentity(volumes.GetCaption(i), identity), std::move(identity)});
         }
     }
     entries.push_back(Separator());
     // Every number is tried: a disk that is missing or refuses does not hide the ones after it.
-    bool denied = false;
+    std::vector<std::string> refused;
     for (int number = 0; number <= kLastDiskNumber; ++number) {
         const std::string name = driveStem + std::to_string(number);
-        if (auto caption = ProbeDisk(number, devicePrefix + name, denied)) {
-            entries.push_back({MenuEntry::Kind::Disk, name + suffix, std::move(*caption)});
+        Probe probe = ProbeDisk(number, name, devicePrefix + name);
+        if (probe.disk) {
+            probe.disk->name += suffix;
+            entries.push_back(std::move(*probe.disk));
+        } else if (probe.refusal != win::ERROR_SUCCESS) {
+            refused.push_back(name);
         }
     }
-    if (denied) {
+    if (refused.empty()) {
+        return entries;
+    }
+    if (!layer::HasAdministratorRights()) {
         entries.push_back({MenuEntry::Kind::NoRights, "", kNoRightsCaption});
+        return entries;
+    }
+    // The rights are there, so the system refused for a reason of its own: it is told.
+    const std::string reason = SystemErrorText(win::ERROR_ACCESS_DENIED);
+    for (const std::string& name : refused) {
+        entries.push_back(
+            {MenuEntry::Kind::Refused, "", Format(kRefusedCaption, name.c_str(), reason.c_str())});
     }
     return entries;
 }

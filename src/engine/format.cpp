@@ -1,5 +1,6 @@
 #include "engine/format.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -21,6 +22,16 @@ std::string Format(const char* format, ...) {
     }
     va_end(args);
     return text;
+}
+
+std::string SizeText(std::int64_t bytes) {
+    constexpr std::int64_t kMiB = 1024 * 1024;
+    constexpr std::int64_t kGiB = kMiB * 1024;
+    const std::int64_t unit = bytes >= kGiB ? kGiB : kMiB;
+    const std::int64_t whole = std::max<std::int64_t>(bytes, 0);
+    // Truncated, never rounded up: a size never claims more than there is.
+    return Format("%lld.%lld %s", static_cast<long long>(whole / unit),
+                  static_cast<long long>(whole % unit * 10 / unit), unit == kGiB ? "GB" : "MB");
 }
 
 }  // namespace varnel

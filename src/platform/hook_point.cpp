@@ -14,6 +14,8 @@ TransferVerdict TestHooks::Write(const HookedHandle&, std::int64_t, win::DWORD c
     return TransferVerdict{false, count};
 }
 
+void TestHooks::Opened(const HookedHandle&) {}
+
 win::DWORD TestHooks::Flush(const HookedHandle&) {
     return win::ERROR_SUCCESS;
 }
@@ -59,6 +61,15 @@ layer::TransferVerdict AskTransferHooks(bool reading, const layer::HookedHandle&
         return layer::TransferVerdict{false, count};
     }
     return reading ? hooks->Read(handle, position, count) : hooks->Write(handle, position, count);
+}
+
+void NoteOpened(const layer::HookedHandle& handle) {
+    if (!HooksInstalled()) {
+        return;
+    }
+    if (const auto hooks = Installed()) {
+        hooks->Opened(handle);
+    }
 }
 
 DWORD HookedFlushError(const layer::HookedHandle& handle) {

@@ -27,6 +27,9 @@ layer::TransferVerdict AdmitTransfer(bool reading, const layer::HookedHandle& ha
     return AskTransferHooks(reading, handle, position(), count);
 }
 
+// CreateFileA opened a handle: the hooks are told.
+void NoteOpened(const layer::HookedHandle& handle);
+
 // FlushFileBuffers: the error the hooks fail it with, ERROR_SUCCESS to go on.
 DWORD HookedFlushError(const layer::HookedHandle& handle);
 

@@ -16,17 +16,18 @@ bool IsAligned(const void* address, DWORD sectorBytes) {
     return reinterpret_cast<std::uintptr_t>(address) % sectorBytes == 0;
 }
 
-// The calling thread's bounce buffer: whole sectors, at least one, aligned to the sector size.
-// Kept from call to call, so that a copy does not allocate one for every chunk.
-std::uint8_t* Bounce(DWORD sectorBytes, std::int64_t& bytes) {
-    thread_local std::unique_ptr<AlignedBuffer> buffer;
-    thread_local DWORD alignment = 0;
-    bytes = std::max<std::int64_t>(kBounceBytes / sectorBytes, 1) * sectorBytes;
-    if (!buffer || alignment != sectorBytes || buffer->Size() < static_cast<std::size_t>(bytes)) {
-        buffer = std::make_unique<AlignedBuffer>(static_cast<std::size_t>(bytes), sectorBytes);
-        alignment = sectorBytes;
-    }
-    return buffer->Data();
+// A bounce buffer for one transfer: the sectors that cover it, at most kBounceBytes of them and
+// at least one, aligned to the sector size. Made for each call: a buffer kept per thread would
+// be an object with a destructor in thread-local storage, which the 32-bit Windows runtime
+// frees before it runs that destructor at the thread's end.
+AlignedBuffer BounceFor(DWORD sectorBytes, std::int64_t position, DWORD count) {
+    const std::int64_t first = position - position % sectorBytes;
+    const std::int64_t cover =
+        (position + count + sectorBytes - 1) / sectorBytes * sectorBytes - first;
+    const std::int64_t most = std::max<std::int64_t>(kBounceBytes / sectorBytes, 1) * sectorBytes;
+    return AlignedBuffer(
+        static_cast<std::size_t>(std::max<std::int64_t>(std::min(cover, most), sectorBytes)),
+        sectorBytes);
 }
 
 BOOL Succeed(DWORD* done, DWORD moved) {
@@ -52,8 +53,9 @@ BOOL ReadSectorRange(SectorDevice& device, DWORD sectorBytes, std::int64_t posit
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     const std::int64_t end = position + count;
-    std::int64_t bounceBytes = 0;
-    std::uint8_t* bounce = Bounce(sectorBytes, bounceBytes);
+    AlignedBuffer bounceBuffer = BounceFor(sectorBytes, position, count);
+    std::uint8_t* const bounce = bounceBuffer.Data();
+    const auto bounceBytes = static_cast<std::int64_t>(bounceBuffer.Size());
     DWORD moved = 0;
     std::int64_t at = position;
     while (at < end) {
@@ -105,8 +107,9 @@ BOOL WriteSectorRange(SectorDevice& device, DWORD sectorBytes, std::int64_t posi
     }
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const std::int64_t end = position + count;
-    std::int64_t bounceBytes = 0;
-    std::uint8_t* bounce = Bounce(sectorBytes, bounceBytes);
+    AlignedBuffer bounceBuffer = BounceFor(sectorBytes, position, count);
+    std::uint8_t* const bounce = bounceBuffer.Data();
+    const auto bounceBytes = static_cast<std::int64_t>(bounceBuffer.Size());
     DWORD moved = 0;
     std::int64_t at = position;
     while (at < end) {

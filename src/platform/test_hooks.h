@@ -37,6 +37,9 @@ class TestHooks {
   public:
     virtual ~TestHooks() = default;
 
+    // CreateFileA opened the handle. By default nothing is done.
+    virtual void Opened(const HookedHandle& handle);
+
     // A ReadFile or WriteFile of `count` bytes at `position` (-1 where the handle has no
     // position: a pipe or a character device). By default everything passes.
     virtual TransferVerdict Read(const HookedHandle& handle, std::int64_t position,

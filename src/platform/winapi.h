@@ -146,6 +146,7 @@ constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_NOT_READY = 21;
@@ -221,6 +222,11 @@ BOOL SetFilePointerEx(HANDLE file, LONGLONG distanceToMove, LONGLONG* newFilePoi
 
 // Writes everything the system still holds for the handle to the device.
 BOOL FlushFileBuffers(HANDLE file);
+
+// Makes the file end at the handle's current position: cut back, or grown with zeros. Needs
+// write access (ERROR_ACCESS_DENIED); a disk, volume, pipe or character device has no end to
+// move (ERROR_INVALID_PARAMETER).
+BOOL SetEndOfFile(HANDLE file);
 
 BOOL CloseHandle(HANDLE object);
 

@@ -27,6 +27,7 @@ struct ParseCase {
     int readAttempts = 1;
     std::string mapPath{};
     bool sparse = true;
+    std::string reportPath{};
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) {
@@ -51,6 +52,7 @@ TEST_P(ParseTest, ReadsWhatTheArgumentsSay) {
     EXPECT_EQ(command.readAttempts, c.readAttempts);
     EXPECT_EQ(command.mapPath, c.mapPath);
     EXPECT_EQ(command.sparse, c.sparse);
+    EXPECT_EQ(command.reportPath, c.reportPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,6 +108,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "out.img",
                   100,
                   "m"},
+        ParseCase{{"--report", "r.txt", "in.img", "out.img"},
+                  Action::Copy,
+                  512,
+                  "0",
+                  false,
+                  false,
+                  "in.img",
+                  "out.img",
+                  1,
+                  "",
+                  true,
+                  "r.txt"},
+        ParseCase{{"in.img", "out.img", "--report=-r.txt"},
+                  Action::Copy,
+                  512,
+                  "0",
+                  false,
+                  false,
+                  "in.img",
+                  "out.img",
+                  1,
+                  "",
+                  true,
+                  "-r.txt"},
         ParseCase{{"--list"}, Action::List}, ParseCase{{"--help", "-x"}, Action::Help},
         ParseCase{{"-h"}, Action::Help}, ParseCase{{"in.img", "--version"}, Action::Version}));
 
@@ -154,23 +180,24 @@ TEST_P(UsageErrorTest, ExplainsAndTouchesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, UsageErrorTest,
-    testing::Values(UsageCase{{}, "SOURCE and TARGET are missing."},
-                    UsageCase{{"@in"}, "TARGET is missing."},
-                    UsageCase{{"-x", "@in", "@out"}, "Unknown option \"-x\"."},
-                    UsageCase{{"--forced", "@in", "@out"}, "Unknown option \"--forced\"."},
-                    UsageCase{{"-s", "1024", "@in", "@out"}, "'1024' is not a sector size"},
-                    UsageCase{{"--sector-size=", "@in", "@out"}, "'' is not a sector size"},
-                    UsageCase{{"@in", "@out", "-s"}, "The option \"-s\" needs a value."},
-                    UsageCase{{"-o", "12a", "@in", "@out"}, "'12a' is not a valid integer value"},
-                    UsageCase{{"--offset=", "@in", "@out"}, "'' is not a valid integer value"},
-                    UsageCase{{"-o", "-1", "@in", "@out"}, "negative"},
-                    UsageCase{{"-o", "0x8000000000000000", "@in", "@out"},
-                              "is not a valid integer value"},
-                    UsageCase{{"--list", "@in"}, "--list takes no SOURCE or TARGET."},
-                    UsageCase{{"-r", "0", "@in", "@out"}, "'0' is not a number of reads"},
-                    UsageCase{{"--retries=101", "@in", "@out"}, "'101' is not a number of reads"},
-                    UsageCase{{"-r", "2x", "@in", "@out"}, "'2x' is not a number of reads"},
-                    UsageCase{{"--map=", "@in", "@out"}, "The map needs a file name."}));
+    testing::Values(
+        UsageCase{{}, "SOURCE and TARGET are missing."}, UsageCase{{"@in"}, "TARGET is missing."},
+        UsageCase{{"-x", "@in", "@out"}, "Unknown option \"-x\"."},
+        UsageCase{{"--forced", "@in", "@out"}, "Unknown option \"--forced\"."},
+        UsageCase{{"-s", "1024", "@in", "@out"}, "'1024' is not a sector size"},
+        UsageCase{{"--sector-size=", "@in", "@out"}, "'' is not a sector size"},
+        UsageCase{{"@in", "@out", "-s"}, "The option \"-s\" needs a value."},
+        UsageCase{{"-o", "12a", "@in", "@out"}, "'12a' is not a valid integer value"},
+        UsageCase{{"--offset=", "@in", "@out"}, "'' is not a valid integer value"},
+        UsageCase{{"-o", "-1", "@in", "@out"}, "negative"},
+        UsageCase{{"-o", "0x8000000000000000", "@in", "@out"}, "is not a valid integer value"},
+        UsageCase{{"--list", "@in"}, "--list takes no SOURCE or TARGET."},
+        UsageCase{{"-r", "0", "@in", "@out"}, "'0' is not a number of reads"},
+        UsageCase{{"--retries=101", "@in", "@out"}, "'101' is not a number of reads"},
+        UsageCase{{"-r", "2x", "@in", "@out"}, "'2x' is not a number of reads"},
+        UsageCase{{"--map=", "@in", "@out"}, "The map needs a file name."},
+        UsageCase{{"--report=", "@in", "@out"}, "The report needs a file name."},
+        UsageCase{{"@in", "@out", "--report"}, "The option \"--report\" needs a value."}));
 
 TEST(InformationTest, HelpAndVersionGoToStdout) {
     const auto help = RunImage({"--help"});

@@ -32,11 +32,11 @@ ScopedTestHandler::~ScopedTestHandler() {
     sigaction(signal_, &previous_, nullptr);
 }
 
-ConsoleEnvironment SignalAfterFirstChunk(int signal) {
+ConsoleEnvironment SignalAfterChunks(int signal, int chunks) {
     ConsoleEnvironment environment;
     environment.errIsTerminal = true;
-    environment.clock = [signal, readings = std::make_shared<int>(0)] {
-        if (++*readings == 2) {
+    environment.clock = [signal, chunks, readings = std::make_shared<int>(0)] {
+        if (++*readings == chunks + 1) {
             std::raise(signal);
         }
         return std::chrono::steady_clock::time_point{};

@@ -24,9 +24,12 @@ CommandRun RunImage(const std::vector<std::string>& args,
                     const ConsoleEnvironment& environment = {});
 
 #ifndef _WIN32
-// A console on a terminal whose clock raises `signal` at its second reading: the clock is read
-// once when the copy begins and once after every chunk, so the signal comes after the first.
-ConsoleEnvironment SignalAfterFirstChunk(int signal);
+// A console on a terminal whose clock raises `signal` after `chunks` chunks: the clock is read
+// once when the copy begins and once after every chunk.
+ConsoleEnvironment SignalAfterChunks(int signal, int chunks);
+inline ConsoleEnvironment SignalAfterFirstChunk(int signal) {
+    return SignalAfterChunks(signal, 1);
+}
 
 // A handler that does nothing.
 extern "C" void TestHandler(int signal);

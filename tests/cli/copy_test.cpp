@@ -232,6 +232,53 @@ INSTANTIATE_TEST_SUITE_P(
                     "start offset and the end of the source.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --report writes the job's report and leaves stdout as it is; a report that cannot be written
+// is said on stderr and fails the command, the image complete.
+TEST(ReportTest, GoesWhereTheOptionSays) {
+    const TempDir folder;
+    const std::string in = folder.WriteFile("in.img", Pattern(600 * 512));
+    const std::string out = folder.File("out.img");
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "missing folder");
+        const std::string report = folder.File(writable ? "report.txt" : "missing/report.txt");
+        const auto run = RunImage({"-q", "--report", report, in, out});
+        EXPECT_EQ(run.out, "Disk image complete!\n");
+        EXPECT_EQ(ReadWholeFile(out), ReadWholeFile(in));
+        if (writable) {
+            EXPECT_EQ(run.status, kExitComplete) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(
+                ReadWholeFile(report).rfind("Varnel disk image report\n\nResult:               "
+                                            "complete\nSource:               " +
+                                                in,
+                                            0),
+                0u)
+                << ReadWholeFile(report);
+        } else {
+            EXPECT_EQ(run.status, kExitFailed);
+            EXPECT_EQ(run.err.rfind("Cannot create file \"", 0), 0u) << run.err;
+        }
+    }
+}
+
+// A report named as the source or the target is refused before the copy: it would destroy it.
+TEST(ReportTest, IsNeitherTheSourceNorTheTarget) {
+    const TempDir folder;
+    const std::string source = Pattern(600 * 512);
+    const std::string in = folder.WriteFile("in.img", source);
+    const std::string out = folder.File("out.img");
+    for (const std::string& report : {in, out}) {
+        SCOPED_TRACE(report);
+        const auto run = RunImage({"-q", "--report", report, in, out});
+        EXPECT_EQ(run.status, kExitFailed);
+        EXPECT_EQ(run.err, "The report \"" + report + "\" is the " +
+                               (report == in ? "source" : "target") +
+                               "; give the report a name of its own.\n");
+        EXPECT_EQ(ReadWholeFile(in), source);
+        EXPECT_EQ(ReadWholeFile(out), "");
+    }
+}
+
 TEST(MissingSourceTest, CreatesNoTarget) {
     const TempDir folder;
     const auto run = RunImage({folder.File("none.img"), folder.File("out.img")});

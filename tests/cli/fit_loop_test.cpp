@@ -1,7 +1,7 @@
 // An image written to a loop device smaller than itself, with --fit: a partitioned image whose
 // partitions end before the device's end (an MBR, a GPT whose backup moves to the device's
-// end), and an image without a partition table whose end is zeros; an end that holds data is
-// refused.
+// end), and an image without a partition table whose end is zeros, also compressed; an end that
+// holds data is refused.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -84,7 +84,8 @@ struct LoopFitCase {
     std::int64_t dataAt;  // a non-zero byte of the image there, when not 0
     std::int64_t targetBytes;
     int status;
-    std::string message;  // part of stdout (complete) or stderr (failed)
+    std::string message;      // part of stdout (complete) or stderr (failed)
+    bool compressed = false;  // the source is the image compressed by zstd
 };
 
 void PrintTo(const LoopFitCase& c, std::ostream* os) {
@@ -97,15 +98,19 @@ TEST_P(LoopFit, WritesTheImageWithoutItsUnusedEnd) {
     if (!LoopDevice::Available()) {
         GTEST_SKIP() << LoopDevice::WhyUnavailable();
     }
-    for (const char* tool : {"sfdisk", "sgdisk", "sha256sum"}) {
+    for (const char* tool : {"sfdisk", "sgdisk", "sha256sum", "zstd"}) {
         if (!HasTool(tool)) {
             GTEST_SKIP() << "the tool " << tool << " is missing";
         }
     }
     const LoopFitCase& c = GetParam();
     const TempDir folder;
-    const std::string in = MakeImage(folder, c.label, c.partitions, c.dataAt);
-    const std::string image = ReadWholeFile(in);
+    const std::string raw = MakeImage(folder, c.label, c.partitions, c.dataAt);
+    const std::string image = ReadWholeFile(raw);
+    const std::string in = c.compressed ? raw + ".zst" : raw;
+    if (c.compressed) {
+        ASSERT_EQ(RunCommand({"zstd", "-q", raw, "-o", in}).exitCode, 0);
+    }
     LoopDeviceOptions options;
     options.sizeBytes = c.targetBytes;
     const LoopDevice target(options);
@@ -176,6 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
                     31 * kMiB,
                     kExitFailed,
                     "the image holds data past the target's end, first at image byte "
-                    "32509953"}));
+                    "32509953"},
+        // The tail of a compressed image is read decoded.
+        LoopFitCase{"ZstdZerosPastTheEnd",
+                    "",
+                    {{0, 40960}},
+                    0,
+                    31 * kMiB,
+                    kExitComplete,
+                    "The last 1048576 bytes of the image, which are unused, were left out",
+                    true},
+        LoopFitCase{"ZstdDataPastTheEnd",
+                    "",
+                    {{0, 40960}},
+                    31 * kMiB + 4097,
+                    31 * kMiB,
+                    kExitFailed,
+                    "the image holds data past the target's end, first at image byte 32509953",
+                    true}));
 
 }  // namespace

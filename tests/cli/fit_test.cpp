@@ -79,7 +79,7 @@ TEST_P(FitTest, WritesTheImageWithoutItsEndOnlyWhenItIsUnused) {
 }
 
 const std::string kMbrFinding =
-    "Target \"\\\\.\\PhysicalDrive0\" holds 1.8 MB (1835008 bytes), less than the image's "
+    "Target \"\\\\.\\PhysicalDrive0\" holds 1.7 MB (1835008 bytes), less than the image's "
     "2.0 MB (2097152 bytes); the image is written without its end: every partition of the "
     "image's MBR ends within the first 1.5 MB; the 0.2 MB left out are unused.";
 const std::string kLeftOut =
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--fit"},
                 1792 * kKiB,
                 kExitFailed,
-                {"is too small: the image needs 2.0 MB (2097152 bytes), the target holds 1.8 MB "
+                {"is too small: the image needs 2.0 MB (2097152 bytes), the target holds 1.7 MB "
                  "(1835008 bytes); partition 2 of the image's MBR ends at byte 1835520, past the "
                  "target's end\n"},
                 ""},

@@ -42,8 +42,8 @@ TEST(ListTest, PrintsTheSourceMenusVolumesAndDisksAsNamesTheCommandTakes) {
     ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_EQ(lines[0].rfind("E:              ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("(E:), HD1, "), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[1], "PhysicalDrive0  HD0, Fixed Drive, [0GB]");
-    EXPECT_EQ(lines[2], "PhysicalDrive1  HD1, Fixed Drive, [0GB]");
+    EXPECT_EQ(lines[1], "PhysicalDrive0  HD0, Fixed Drive, [0GB] (0.0 MB)");
+    EXPECT_EQ(lines[2], "PhysicalDrive1  HD1, Fixed Drive, [0GB] (0.0 MB)");
 }
 
 TEST(ListTest, SaysSoWhenThereIsNothingToList) {

@@ -53,6 +53,29 @@ TEST(SeveralTargets, EachFileGetsTheImageItsVerifyAndItsHash) {
     }
 }
 
+// A compressed file among the targets is closed as a whole file (its last frame and index) and
+// read back decoded; its hash line is the file's, with the image's after it.
+TEST(SeveralTargets, ACompressedTargetIsFinishedAndVerified) {
+    const TempDir folder;
+    const std::string source = Pattern(4 * kChunk);
+    const std::string in = folder.WriteFile("in.img", source);
+    const std::string raw = folder.File("a.img");
+    const std::string packed = folder.File("b.zst");
+
+    const auto run = RunImage({"--verify", "--hash", in, raw, packed});
+
+    ASSERT_EQ(run.status, kExitComplete) << run.err << run.out;
+    const std::string completion = "Disk image complete!\n";
+    ASSERT_EQ(run.out.substr(0, completion.size()), completion);
+    const std::string hash = run.out.substr(completion.size(), 64);
+    const std::string packedLine = run.out.substr(completion.size() + 64 + 2 + raw.size() + 1);
+    EXPECT_EQ(packedLine.substr(64), "  " + packed + "\n# image inside: " + hash + "\n" +
+                                         Line(raw, "complete. Verified.") +
+                                         Line(packed, "complete. Verified."));
+    EXPECT_TRUE(SameBytes(ReadWholeFile(raw), source));
+    EXPECT_EQ(ReadWholeFile(packed).substr(0, 4), "\x28\xb5\x2f\xfd");  // a zstd frame
+}
+
 // A disk a little smaller than the image gets the image without its unused end, the others the
 // whole image, in one copy.
 TEST(SeveralTargets, EachDiskIsFittedOnItsOwn) {
@@ -68,7 +91,7 @@ TEST(SeveralTargets, EachDiskIsFittedOnItsOwn) {
         RunImage({"--fit", "--force", "--verify", in, "PhysicalDrive0", "PhysicalDrive1", file});
 
     ASSERT_EQ(run.status, kExitComplete) << run.err;
-    EXPECT_NE(run.err.find("Target \"\\\\.\\PhysicalDrive0\" holds 1.8 MB (1835008 bytes), less "
+    EXPECT_NE(run.err.find("Target \"\\\\.\\PhysicalDrive0\" holds 1.7 MB (1835008 bytes), less "
                            "than the image's 2.0 MB"),
               std::string::npos)
         << run.err;
@@ -96,8 +119,8 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 
 class SeveralTargetsRefused : public testing::TestWithParam<RefusalCase> {};
 
-// Refused before anything is written: the disks keep their bytes, and with a map not even the
-// file targets are made.
+// Refused before anything is written: the disks keep their bytes, and with a map or a report not
+// even the file targets are made.
 TEST_P(SeveralTargetsRefused, WritesNothing) {
     const RefusalCase& c = GetParam();
     const TempDir folder;
@@ -119,7 +142,7 @@ TEST_P(SeveralTargetsRefused, WritesNothing) {
     ASSERT_GE(run.err.size(), c.error.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - c.error.size()), c.error) << run.err;
     EXPECT_TRUE(SameBytes(ReadWholeFile(disk), Pattern(2 * kChunk, 2)));
-    if (c.error.find("map") != std::string::npos) {
+    if (c.error.find("map") != std::string::npos || c.error.find("report") != std::string::npos) {
         EXPECT_FALSE(std::filesystem::exists(folder.File("out.img")));
     }
 }
@@ -131,6 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-m", "copy.map", "@in", "@out", "@other"},
                     "\" would record a copy to one: copy to each target on its own to keep a "
                     "map.\n"},
+        RefusalCase{"Report",
+                    {"--report", "job.txt", "@in", "@out", "@other"},
+                    "\" would report a copy to one: copy to each target on its own to have a "
+                    "report.\n"},
         RefusalCase{"NamedTwice",
                     {"--force", "@in", "PhysicalDrive0", "@out", "\\\\.\\PhysicalDrive0"},
                     "\"\\\\.\\PhysicalDrive0\" is named twice as a target (also as "

@@ -102,17 +102,23 @@ TEST_F(DiscoveryLoopTest, MountedPartitionGetsALetterCaptionAndExtent) {
     }
     EXPECT_EQ(listed, caption);
 
+    // The menu adds what tells the 64 MiB disk and its volume apart: the system's names and
+    // the disk's size (a loop device has no model).
     const std::string diskName = "PhysicalDrive" + std::to_string(*disk);
-    bool diskListed = false;
+    int itemsListed = 0;
     for (const MenuEntry& entry : BuildEndpointMenu(MenuSide::Target, "PhysicalDrive", "\\\\.\\")) {
         if (entry.name == diskName + "x") {
-            diskListed = true;
+            ++itemsListed;
             EXPECT_EQ(entry.caption,
-                      Format("HD%d, %s, [0GB]", *disk,
-                             map.disks[*disk].removable ? "Removable Drive" : "Fixed Drive"));
+                      Format("HD%d, %s, [0GB] (%s, 64.0 MB)", *disk,
+                             map.disks[*disk].removable ? "Removable Drive" : "Fixed Drive",
+                             loop_->Node().c_str()));
+        } else if (entry.name == drive + "x") {
+            ++itemsListed;
+            EXPECT_EQ(entry.caption, caption + " (" + loop_->PartitionNode(1) + ")");
         }
     }
-    EXPECT_TRUE(diskListed) << diskName;
+    EXPECT_EQ(itemsListed, 2) << diskName << ", " << drive;
 }
 
 TEST_F(DiscoveryLoopTest, FatPartitionLabelSerialAndFileSystem) {

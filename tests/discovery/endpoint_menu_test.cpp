@@ -9,6 +9,8 @@
 #include "discovery_fixture.h"
 #include "support/scoped_device_map.h"
 #ifndef _WIN32
+#include "support/device_folders.h"
+#include "support/scoped_no_file_override.h"
 #include "support/scoped_no_rights.h"
 #endif
 #include "support/temp_dir.h"
@@ -76,9 +78,11 @@ TEST_F(EndpointMenuTest, ImageItemVolumesThenEveryDiskThatAnswers) {
             {Kind::Separator, "", "-"},
             {Kind::Volume, "D" + c.suffix, "DATA (D:), HD0, FAT12, [0.00 MB/0.00 MB]"},
             {Kind::Separator, "", "-"},
-            {Kind::Disk, "PhysicalDrive0" + c.suffix, "HD0, Fixed Drive, [1GB]"},
-            {Kind::Disk, "PhysicalDrive2" + c.suffix, "HD2, Fixed Drive, [2GB]"},
-            {Kind::Disk, "PhysicalDrive4" + c.suffix, "HD4, Fixed Drive, [0GB]"},
+            // After the Part's caption, what tells the disks apart: files stand in for them
+            // here, which have only their size.
+            {Kind::Disk, "PhysicalDrive0" + c.suffix, "HD0, Fixed Drive, [1GB] (1.0 GB)"},
+            {Kind::Disk, "PhysicalDrive2" + c.suffix, "HD2, Fixed Drive, [2GB] (2.9 GB)"},
+            {Kind::Disk, "PhysicalDrive4" + c.suffix, "HD4, Fixed Drive, [0GB] (1.0 MB)"},
         };
         EXPECT_EQ(Entries(BuildEndpointMenu(c.side, kDriveStem, kDevicePrefix)), expected);
     }
@@ -90,13 +94,28 @@ TEST_F(EndpointMenuTest, OneSeparatorWithoutVolumes) {
     const std::vector<std::tuple<Kind, std::string, std::string>> expected = {
         {Kind::Image, "Openimage", "打开磁盘镜像"},
         {Kind::Separator, "", "-"},
-        {Kind::Disk, "PhysicalDrive0", "HD0, Fixed Drive, [1GB]"},
+        {Kind::Disk, "PhysicalDrive0", "HD0, Fixed Drive, [1GB] (1.0 GB)"},
     };
     EXPECT_EQ(Entries(BuildEndpointMenu(MenuSide::Source, kDriveStem, kDevicePrefix)), expected);
 
     ScopedDeviceMap nothing(win::DeviceMap{});
     EXPECT_EQ(BuildEndpointMenu(MenuSide::Target, kDriveStem, kDevicePrefix).size(), 2u);
 }
+
+#ifndef _WIN32  // the system's facts of a device are Linux's
+// The disk's identity as the system tells it: its name, its size with one decimal, its model.
+TEST(EndpointMenuIdentity, NamesTheDiskAsTheSystemDoes) {
+    DeviceFolders folders;
+    folders.AddDisk("sdz", 15376000000, "8:208", "SanDisk Cruzer", "4C530001");
+    const ScopedDeviceMap map(folders.Disks({"sdz"}));
+    const std::vector<MenuEntry> entries =
+        BuildEndpointMenu(MenuSide::Target, kDriveStem, kDevicePrefix);
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string identity = folders.Node("sdz") + ", 14.3 GB, SanDisk Cruzer";
+    EXPECT_EQ(entries[2].identity, identity);
+    EXPECT_EQ(entries[2].caption, "HD0, Fixed Drive, [14GB] (" + identity + ")");
+}
+#endif
 
 #ifndef _WIN32  // Wine keeps no file rights that a test could take away
 // Disks this user may not open leave one entry that says so, after the disks that opened; a
@@ -124,6 +143,32 @@ TEST_F(EndpointMenuTest, DisksRefusedForLackOfRightsLeaveOneEntry) {
     EXPECT_EQ(Entries({entries[5]}),
               (std::vector<std::tuple<Kind, std::string, std::string>>{
                   {Kind::NoRights, "", "无权打开磁盘: 请以管理员 (root) 身份运行本程序"}}));
+}
+#endif
+
+#ifndef _WIN32
+// A program with the rights whose disks still refuse (a sandbox, a policy) is told which disks
+// and why, not to run as root.
+TEST_F(EndpointMenuTest, DisksRefusedDespiteTheRightsAreNamedWithTheReason) {
+    if (!ScopedNoFileOverride::Available()) {
+        GTEST_SKIP() << ScopedNoFileOverride::WhyUnavailable();
+    }
+    namespace fs = std::filesystem;
+    map_.disks.resize(1);
+    for (const char* name : {"refused1", "refused2"}) {
+        const std::string path = SparseFile(folder_, name, 1048576);
+        fs::permissions(path, fs::perms::none);
+        map_.disks.push_back({path, name});
+    }
+    ScopedDeviceMap scoped(map_);
+    const ScopedNoFileOverride sandbox;
+    const std::vector<MenuEntry> entries =
+        BuildEndpointMenu(MenuSide::Source, kDriveStem, kDevicePrefix);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(Entries({entries[3], entries[4]}),
+              (std::vector<std::tuple<Kind, std::string, std::string>>{
+                  {Kind::Refused, "", "无法打开磁盘 PhysicalDrive1: Permission denied"},
+                  {Kind::Refused, "", "无法打开磁盘 PhysicalDrive2: Permission denied"}}));
 }
 #endif
 

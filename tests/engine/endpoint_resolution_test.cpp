@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "support/fake_window.h"
 #include "support/image_files.h"
 #include "support/loop_device.h"
+#include "support/scoped_test_hooks.h"
 #include "support/temp_dir.h"
 
 using namespace varnel;
@@ -44,12 +47,20 @@ struct Names {
     }
 };
 
+// Counts the handles the layer opens.
+class OpenCounter final : public layer::TestHooks {
+  public:
+    void Opened(const layer::HookedHandle&) override { ++opens; }
+    std::atomic<int> opens{0};
+};
+
 struct TargetCase {
     const char* name;
     std::function<std::string(const Names&)> path;
     bool createFile;
     EndpointKind kind;
     std::int64_t size;
+    int opens;  // what resolving it opens
     bool needsLoop = false;
 };
 
@@ -66,7 +77,10 @@ TEST_P(TargetResolution, TakesTheNameForWhatItIs) {
     }
     const Names names;
     const std::string path = c.path(names);
+    const auto counter = std::make_shared<OpenCounter>();
+    const ScopedTestHooks counting(counter);
     const Endpoint target = ResolveTarget(path, {.createFile = c.createFile});
+    EXPECT_EQ(counter->opens, c.opens);
     EXPECT_EQ(target.kind, c.kind);
     EXPECT_EQ(target.size, c.size);
     EXPECT_EQ(target.name, path);
@@ -82,20 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
     Names, TargetResolution,
     testing::Values(
         TargetCase{"ExistingFile", [](const Names& n) { return n.image; }, false,
-                   EndpointKind::ImageFile, 3000},
+                   EndpointKind::ImageFile, 3000, 1},
+        // Opened to learn what it is (and that it is not the source), then made anew.
         TargetCase{"FileMadeAnew", [](const Names& n) { return n.image; }, true,
-                   EndpointKind::NewImageFile, 0},
+                   EndpointKind::NewImageFile, 0, 2},
         TargetCase{"NewFile", [](const Names& n) { return n.folder.File("new.img"); }, true,
-                   EndpointKind::NewImageFile, 0},
+                   EndpointKind::NewImageFile, 0, 1},
         TargetCase{"LoopDisk", [](const Names& n) { return n.disk->Node(); }, true,
-                   EndpointKind::Disk, kDiskBytes, true},
+                   EndpointKind::Disk, kDiskBytes, 1, true},
         TargetCase{"LoopPartition", [](const Names& n) { return n.disk->PartitionNode(1); }, true,
-                   EndpointKind::Volume, kPartitionBytes, true},
+                   EndpointKind::Volume, kPartitionBytes, 1, true},
         TargetCase{"CharacterDevice", [](const Names&) { return std::string("/dev/null"); }, true,
-                   EndpointKind::CharacterDevice, 0},
+                   EndpointKind::CharacterDevice, 0, 1},
+        // The standard output is open already.
         TargetCase{"StandardOutput", [](const Names&) { return std::string("-"); }, true,
-                   EndpointKind::StandardOutput, 0},
-        TargetCase{"Fifo", [](const Names& n) { return n.fifo; }, true, EndpointKind::Pipe, 0}),
+                   EndpointKind::StandardOutput, 0, 0},
+        TargetCase{"Fifo", [](const Names& n) { return n.fifo; }, true, EndpointKind::Pipe, 0, 1}),
     [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 TEST(TargetResolution, AMissingTargetThatIsNotToBeMadeIsRefused) {

@@ -18,12 +18,17 @@ namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-// A target held in memory whose writes fail from byte `failFrom` on, and whose flush fails when
-// asked to; `slow` makes each write take a while, so that the others run ahead of it.
+// A target held in memory whose writes fail from byte `failFrom` on, and whose flush or finish
+// fails when asked to; `slow` makes each write take a while, so that the others run ahead of it.
 class MemoryTarget final : public ImageStream {
   public:
-    MemoryTarget(std::string name, std::int64_t failFrom, bool failFlush, bool slow)
-        : name_(std::move(name)), failFrom_(failFrom), failFlush_(failFlush), slow_(slow) {}
+    MemoryTarget(std::string name, std::int64_t failFrom, bool failFlush, bool slow,
+                 bool failFinish = false)
+        : name_(std::move(name)),
+          failFrom_(failFrom),
+          failFlush_(failFlush),
+          slow_(slow),
+          failFinish_(failFinish) {}
 
     std::int32_t Read(void*, std::int32_t) override { return 0; }
     std::int32_t Write(const void* buffer, std::int32_t count) override {
@@ -48,16 +53,24 @@ class MemoryTarget final : public ImageStream {
         error_ = win::ERROR_WRITE_FAULT;
         return !failFlush_;
     }
+    bool Finish() override {
+        ++finishes_;
+        error_ = win::ERROR_WRITE_FAULT;
+        return !failFinish_;
+    }
     win::DWORD LastError() const override { return error_; }
     const std::string& FileName() const override { return name_; }
 
     const std::string& Bytes() const { return bytes_; }
+    int Finishes() const { return finishes_; }
 
   private:
     std::string name_;
     std::int64_t failFrom_;
     bool failFlush_;
     bool slow_;
+    bool failFinish_;
+    int finishes_ = 0;
     std::string bytes_;
     std::int64_t position_ = 0;
     win::DWORD error_ = win::ERROR_SUCCESS;
@@ -67,12 +80,13 @@ struct TargetCase {
     std::int64_t failFrom = kNever;
     bool failFlush = false;
     bool slow = false;
+    bool failFinish = false;
 };
 
 struct FanOutCase {
     const char* name;
     std::vector<TargetCase> targets;
-    bool flushed;  // what Flush says
+    bool flushed;  // what Finish and then Flush say
     // Per target: the end of its failure, from its name on, or empty when it holds the whole
     // image.
     std::vector<std::string> failures;
@@ -94,7 +108,8 @@ TEST_P(FanOutTest, DropsAFailingTargetAndTheOthersGoOn) {
     std::vector<FanOutStream::Target> targets;
     for (const TargetCase& t : c.targets) {
         streams.push_back(std::make_unique<MemoryTarget>("target" + std::to_string(streams.size()),
-                                                         t.failFrom, t.failFlush, t.slow));
+                                                         t.failFrom, t.failFlush, t.slow,
+                                                         t.failFinish));
         targets.push_back({streams.back().get(), kNever, {}, {}});
     }
     FanOutStream fan(std::move(targets));
@@ -103,6 +118,8 @@ TEST_P(FanOutTest, DropsAFailingTargetAndTheOthersGoOn) {
     for (std::int32_t k = 0; k < kWrites; ++k) {
         everyWriteTaken &= fan.Write(image.data() + k * kWrite, kWrite) == kWrite;
     }
+    // As a copy ends: the targets' formats closed, then the last flush.
+    EXPECT_EQ(fan.Finish(), c.flushed);
     EXPECT_EQ(fan.Flush(), c.flushed);
 
     EXPECT_EQ(everyWriteTaken,
@@ -115,6 +132,8 @@ TEST_P(FanOutTest, DropsAFailingTargetAndTheOthersGoOn) {
         const std::int64_t held =
             std::min<std::int64_t>(c.targets[k].failFrom / kWrite * kWrite, image.size());
         EXPECT_EQ(fan.BytesWritten(k), held);
+        // Finished once when it took every write.
+        EXPECT_EQ(streams[k]->Finishes(), c.targets[k].failFrom == kNever ? 1 : 0);
         EXPECT_TRUE(
             SameBytes(streams[k]->Bytes(), image.substr(0, static_cast<std::size_t>(held))));
     }
@@ -132,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                {"", "", "target2\" at byte 1310720. "}},
                     FanOutCase{"OneFailsToFlush", {{}, {kNever, true}}, true, {"", "target1\". "}},
+                    FanOutCase{"OneFailsToFinish",
+                               {{}, {kNever, false, false, true}},
+                               true,
+                               {"", "target1\" at byte 2621440. "}},
                     FanOutCase{"EveryOneFails",
                                {{3 * kWrite}, {30 * kWrite}},
                                false,

@@ -119,16 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
                 {kWarning},
                 0,
                 kUntouched},
-        JobCase{"EmptyFieldTextBothChosen",
+        // A field emptied after the choice ends the job after the warning: nothing written.
+        JobCase{"EmptySourceFieldTextBothChosen",
                 [](Job& j) {
                     j.Choose(j.source, j.target);
+                    j.window.inputs.TargetIsFile = true;
                     j.window.inputs.SourceFieldText.clear();
                 },
-                Kind::Copied,
+                Kind::NothingToDo,
                 "",
-                {kWarning, kCompleteTail},
+                {kWarning},
                 0,
-                kCopied},
+                kUntouched},
+        JobCase{"EmptyTargetFieldTextBothChosen",
+                [](Job& j) {
+                    j.Choose(j.source, j.target);
+                    j.window.inputs.TargetIsFile = true;
+                    j.window.inputs.TargetFieldText.clear();
+                },
+                Kind::NothingToDo,
+                "",
+                {kWarning},
+                0,
+                kUntouched},
         JobCase{"CopyIntoExistingFile",
                 [](Job& j) { j.Choose(j.source, j.target); },
                 Kind::Copied,

@@ -33,6 +33,12 @@ class Parts final : public layer::TestHooks {
                                  win::DWORD count) override {
         return Transfer(&layer::TestHooks::Write, handle, position, count);
     }
+    void Opened(const layer::HookedHandle& handle) override {
+        for (const auto& part : Snapshot()) {
+            part->Opened(handle);
+        }
+    }
+
     win::DWORD Flush(const layer::HookedHandle& handle) override {
         for (const auto& part : Snapshot()) {
             if (const win::DWORD error = part->Flush(handle); error != win::ERROR_SUCCESS) {

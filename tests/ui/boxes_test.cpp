@@ -22,15 +22,19 @@ using namespace varnel;
 
 namespace {
 
-// An object whose event handler fails.
+// An object whose event handler fails with `message`.
 class FailingObject : public QObject {
   public:
+    explicit FailingObject(std::string message) : message_(std::move(message)) {}
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User) {
-            throw EConvertError("'12a' is not a valid integer value");
+            throw EConvertError(message_);
         }
         return QObject::event(event);
     }
+
+  private:
+    std::string message_;
 };
 
 }  // namespace
@@ -70,14 +74,23 @@ class BoxesTest : public QObject {
         }
     }
 
+    // The box ends the message with a full stop, unless it ends a sentence already: a Chinese
+    // system message ends in "。".
     void exceptionOfAnEventHandlerIsShownAndTheProgramGoesOn() {
-        FailingObject failing;
-        BoxAnswerer boxes;
-        QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
-        QCoreApplication::sendPostedEvents(&failing);
-        QCOMPARE(boxes.seen.size(), std::size_t{1});
-        QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
-        QCOMPARE(boxes.seen[0].text, QStringLiteral("'12a' is not a valid integer value."));
+        const std::pair<const char*, const char*> cases[] = {
+            {"'12a' is not a valid integer value", "'12a' is not a valid integer value."},
+            {"Cannot open file \"D:\\a.img\". 找不到文件。",
+             "Cannot open file \"D:\\a.img\". 找不到文件。"},
+        };
+        for (const auto& [message, shown] : cases) {
+            FailingObject failing(message);
+            BoxAnswerer boxes;
+            QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+            QCoreApplication::sendPostedEvents(&failing);
+            QCOMPARE(boxes.seen.size(), std::size_t{1});
+            QCOMPARE(boxes.seen[0].icon, QMessageBox::Critical);
+            QCOMPARE(boxes.seen[0].text, QString::fromUtf8(shown));
+        }
     }
 
     void linkButtonAndAboutOpenTheMakersPage() {

@@ -16,6 +16,9 @@
 #include <optional>
 
 #include "menu_items.h"
+#include "support/device_folders.h"
+#include "support/loop_device.h"
+#include "support/scoped_device_map.h"
 #include "support/scoped_no_rights.h"
 #include "test_devices.h"
 #include "ui/qt/Unit1.h"
@@ -40,6 +43,20 @@ void Click(QWidget* field, Qt::MouseButton button, QMenu* opened = nullptr) {
     if (opened != nullptr) {
         opened->close();
     }
+}
+
+// With `map` in place, the item of PhysicalDrive0 in the target menu ends with the Part's
+// `size` and the `identity` in brackets, and the field shows the identity after the choice.
+void ExpectIdentity(const win::DeviceMap& map, const QString& size, const QString& identity) {
+    const ScopedDeviceMap scoped(map);
+    TForm1 form;
+    form.show();
+    QAction* item = BuiltItem(form.Edit2, *form.popd, QStringLiteral("PhysicalDrive0x"));
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->text().section(QStringLiteral(", "), 2),
+             size + QStringLiteral(" (") + identity + QLatin1Char(')'));
+    item->trigger();
+    QCOMPARE(form.Edit2->text(), QStringLiteral("PhysicalDrive0 (") + identity + QLatin1Char(')'));
 }
 
 }  // namespace
@@ -76,7 +93,7 @@ class EndpointMenusTest : public QObject {
             QVERIFY2(!m.menu->actions().at(2)->text().isEmpty(), m.names);
             disks << m.menu->actions().at(4)->text();
             QVERIFY2(disks.last().startsWith(QStringLiteral("HD0, ")) &&
-                         disks.last().endsWith(QStringLiteral(", [0GB]")),
+                         disks.last().endsWith(QStringLiteral(", [0GB] (1.0 MB)")),
                      qPrintable(disks.last()));
         }
         QCOMPARE(disks.at(1), disks.at(0));
@@ -154,9 +171,9 @@ class EndpointMenusTest : public QObject {
         };
         const Case cases[] = {
             {false, "C", "\\\\.\\C:", "C:"},
-            {false, "PhysicalDrive1", "\\\\.\\PhysicalDrive1", "PhysicalDrive1"},
+            {false, "PhysicalDrive1", "\\\\.\\PhysicalDrive1", "PhysicalDrive1 (4.0 MB)"},
             {true, "Cx", "\\\\.\\C:", "C:"},
-            {true, "PhysicalDrive0x", "\\\\.\\PhysicalDrive0", "PhysicalDrive0"},
+            {true, "PhysicalDrive0x", "\\\\.\\PhysicalDrive0", "PhysicalDrive0 (1.0 MB)"},
         };
         for (const Case& c : cases) {
             QMenu& menu = c.target ? *form.popd : *form.pops;
@@ -168,6 +185,25 @@ class EndpointMenusTest : public QObject {
             QCOMPARE((c.target ? form.Edit2 : form.Edit1)->text(), QString::fromLatin1(c.field));
             QCOMPARE(form.TargetIsFile, !c.target);
         }
+    }
+
+    // A disk's item and, once chosen, its field tell it apart from the others: the system's
+    // name, the size with one decimal (not only [0GB] for a 64 MiB disk), the model.
+    void captionsTellTheDisksApart() {
+        // The facts of a 14.3 GB USB stick, as the system would give them.
+        DeviceFolders folders;
+        folders.AddDisk("sdz", 15376000000, "8:208", "SanDisk Cruzer", "4C530001");
+        ExpectIdentity(folders.Disks({"sdz"}), QStringLiteral("[14GB]"),
+                       QString::fromStdString(folders.Node("sdz")) +
+                           QStringLiteral(", 14.3 GB, SanDisk Cruzer"));
+        if (!LoopDevice::Available()) {
+            QSKIP(LoopDevice::WhyUnavailable().c_str());
+        }
+        LoopDeviceOptions options;
+        options.sizeBytes = 64 << 20;
+        const LoopDevice loop(options);
+        ExpectIdentity(DisksOnly({loop.Node()}), QStringLiteral("[0GB]"),
+                       QString::fromStdString(loop.Node()) + QStringLiteral(", 64.0 MB"));
     }
 
     void openDialogChoosesTheSourceFile() {
@@ -260,7 +296,11 @@ class EndpointMenusTest : public QObject {
                 QCOMPARE(&dialog, form.sd);
                 QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
                 QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
-                QCOMPARE(dialog.nameFilters(), QStringList{QStringLiteral("Disk Image(*.img)")});
+                QCOMPARE(dialog.nameFilters(),
+                         (QStringList{QStringLiteral("Disk Image(*.img)"),
+                                      QStringLiteral("Zstandard Image(*.zst)"),
+                                      QStringLiteral("Virtual Hard Disk(*.vhd)")}));
+                QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("Disk Image(*.img)"));
                 QVERIFY(dialog.defaultSuffix().isEmpty());
             }();
             offered << dialog.selectedFiles().value(0);
@@ -281,6 +321,22 @@ class EndpointMenusTest : public QObject {
         QVERIFY(!form.TargetIsFile);
         // The dialog offered the last confirmed name again.
         QCOMPARE(offered.value(1), devices.Path(QStringLiteral("backup")));
+    }
+
+    // A name typed without extension under the zstd filter names a .zst: the target is written
+    // in the format its name says.
+    void saveDialogsZstdFilterNamesAZstdImage() {
+        TestDevices devices;
+        TForm1 form;
+        QAction* save = BuiltItem(form.Edit2, *form.popd, QStringLiteral("Saveimage"));
+        QVERIFY(save != nullptr);
+        form.RunFileDialog = [&](QFileDialog& dialog) {
+            dialog.selectNameFilter(QStringLiteral("Zstandard Image(*.zst)"));
+            return std::optional<QString>(devices.Path(QStringLiteral("backup")));
+        };
+        save->trigger();
+        QCOMPARE(form.TargetPath, devices.Path(QStringLiteral("backup.zst")).toStdString());
+        QVERIFY(form.TargetIsFile);
     }
 
     void typingIntoAFieldChangesNothing() {

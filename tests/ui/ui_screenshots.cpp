@@ -1,8 +1,10 @@
 // Draws the pictures of the README: the window, the window with its source menu open, built
 // against a device map of temporary files (a volume C: and two disks), the window with its 文件
-// menu open, and the question before a USB stick with a mounted file system is overwritten.
-// Usage: ui_screenshots <folder>; writes window.png, source-menu.png, file-menu.png and
-// device-question.png there.
+// menu open, the question before a USB stick with a mounted file system is overwritten, the
+// question before a copy goes on from its map, the disk-map window beside the window during the
+// copy of a damaged disk, and the box at the end of that copy.
+// Usage: ui_screenshots <folder>; writes window.png, source-menu.png, file-menu.png,
+// device-question.png, resume-question.png, disk-map.png and job-end.png there.
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,12 +13,16 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/job/device_question.h"
+#include "pictures/damaged_stick.h"
 #include "support/safe_device_map.h"
 #include "test_devices.h"
+#include "ui/form/job_boxes.h"
 #include "ui/qt/Unit1.h"
+#include "ui/qt/disk_map_window.h"
 #include "ui/qt/message_boxes.h"
 #include "ui/qt/varnel_application.h"
 
@@ -58,6 +64,28 @@ bool SaveWithMenu(TForm1& form, QMenu& menu, QPoint at, QAction* active, const Q
     const bool saved = WithTitleBar(withMenu, form.windowTitle()).save(path);
     menu.close();
     return saved;
+}
+
+// Saves a box as the user sees it, with its title bar.
+bool SaveBox(QMessageBox& box, const QString& path) {
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box)) {
+        return false;
+    }
+    return WithTitleBar(box.grab(), box.windowTitle()).save(path);
+}
+
+// The window and the disk-map window beside it, each with its title bar, on one picture.
+bool SaveSideBySide(TForm1& form, DiskMapWindow& diskMap, const QString& path) {
+    const QPixmap main = WithTitleBar(form.grab(), form.windowTitle());
+    const QPixmap side = WithTitleBar(diskMap.grab(), diskMap.windowTitle());
+    QPixmap picture(main.width() + 8 + side.width(), std::max(main.height(), side.height()));
+    picture.fill(QColor(0xd8, 0xdf, 0xe6));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, main);
+    painter.drawPixmap(main.width() + 8, 0, side);
+    painter.end();
+    return picture.save(path);
 }
 
 }  // namespace
@@ -116,12 +144,32 @@ int main(int argc, char* argv[]) {
     stick.mounts = {mounted};
     const std::unique_ptr<QMessageBox> question =
         varnel::MakeQuestionBox(DeviceQuestion("\\\\.\\PhysicalDrive1", stick));
-    question->show();
-    if (!QTest::qWaitForWindowExposed(question.get())) {
+    if (!SaveBox(*question, QDir(folder).filePath(QStringLiteral("device-question.png")))) {
         return 1;
     }
-    if (!WithTitleBar(question->grab(), question->windowTitle())
-             .save(QDir(folder).filePath(QStringLiteral("device-question.png")))) {
+    question->hide();
+
+    // The copy of a damaged stick: the question before it goes on from its map, the window
+    // with the disk map during it, the box at its end.
+    const std::unique_ptr<QMessageBox> resume =
+        varnel::MakeQuestionBox(ResumeQuestion(DamagedStickProgress()));
+    if (!SaveBox(*resume, QDir(folder).filePath(QStringLiteral("resume-question.png")))) {
+        return 1;
+    }
+    resume->hide();
+    form.Edit1->setText(QStringLiteral("PhysicalDrive1 (/dev/sdb, 14.3 GB, SanDisk Ultra)"));
+    form.Edit2->setText(QStringLiteral("/home/tech/images/line3-controller.img"));
+    form.Gauge().SetProgress(620);
+    form.EsTime->setText(QString::fromUtf8("剩余时间: 9 : 41"));
+    form.DiskMapForm->SetView(DamagedStickView());
+    form.DiskMapForm->Open(form);
+    if (!QTest::qWaitForWindowExposed(form.DiskMapForm) ||
+        !SaveSideBySide(form, *form.DiskMapForm, QDir(folder).filePath("disk-map.png"))) {
+        return 1;
+    }
+    const std::unique_ptr<QMessageBox> ending =
+        varnel::MakeMessageBox(DamagedStickEnding("/home/tech/images/line3-controller.img"));
+    if (!SaveBox(*ending, QDir(folder).filePath(QStringLiteral("job-end.png")))) {
         return 1;
     }
     return 0;

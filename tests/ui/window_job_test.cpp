@@ -3,6 +3,7 @@
 // endpoint or the source file chosen as target shown in the exception box, and the question
 // before a disk is overwritten with the unmounting of its file systems.
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +66,19 @@ struct JobWindow {
     QByteArray sourceBytes;
 };
 
+// The first line of a box's text: the ending's own, before the lines the window adds.
+QString FirstLine(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
+QStringList FirstLines(const QStringList& texts) {
+    QStringList lines;
+    for (const QString& text : texts) {
+        lines << FirstLine(text);
+    }
+    return lines;
+}
+
 QAbstractButton* Yes(QMessageBox& box) {
     return box.button(QMessageBox::Yes);
 }
@@ -94,7 +108,12 @@ class WindowJobTest : public QObject {
         JobWindow job(devices);
         BoxAnswerer boxes;
         QTest::mouseClick(job.form.Button1, Qt::LeftButton);
-        QCOMPARE(boxes.Texts(), QStringList{kComplete});
+        QCOMPARE(FirstLines(boxes.Texts()), QStringList{kComplete});
+        QVERIFY2(
+            boxes.seen[0].text.startsWith(kComplete + QStringLiteral("\nTarget: ") + job.target +
+                                          QStringLiteral("\nWritten: 3145728 "
+                                                         "bytes (3.0 MB) in ")),
+            qPrintable(boxes.seen[0].text));
         QCOMPARE(boxes.seen[0].title, kTitle);
         QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
         QCOMPARE(boxes.seen[0].buttons, QStringList{kOk});
@@ -134,7 +153,9 @@ class WindowJobTest : public QObject {
         BoxAnswerer boxes;
         QTest::mouseClick(job.form.Button1, Qt::LeftButton);
         watcher.stop();
-        QCOMPARE(boxes.Texts(), QStringList{kComplete + QStringLiteral("\nVerified.")});
+        QCOMPARE(FirstLines(boxes.Texts()), QStringList{kComplete});
+        QVERIFY2(boxes.seen[0].text.endsWith(QStringLiteral("\nVerified.")),
+                 qPrintable(boxes.seen[0].text));
         QVERIFY(job.Target() == job.sourceBytes);
         QVERIFY(panes.contains(QString::fromUtf8("第二遍: 写入后校验, 读回目标并比较")));
         QCOMPARE(job.form.RzStatusPane2->text(), notice);
@@ -162,7 +183,7 @@ class WindowJobTest : public QObject {
         QVERIFY(written.size() > 0 && written.size() < job.sourceBytes.size());
         QVERIFY(job.sourceBytes.startsWith(written));
         // Not "complete": where the copy stopped and what the target holds.
-        QCOMPARE(boxes.Texts(),
+        QCOMPARE(FirstLines(boxes.Texts()),
                  QStringList{QStringLiteral("Stopped at source byte %1; %1 bytes were written to "
                                             "\"%2\".")
                                  .arg(written.size())
@@ -177,26 +198,58 @@ class WindowJobTest : public QObject {
         BoxAnswerer boxes;
         job.DuringCopy([&] { QTest::mouseClick(job.form.Button4, Qt::LeftButton); });
         QTest::mouseClick(job.form.Button1, Qt::LeftButton);
-        QCOMPARE(boxes.Texts(), (QStringList{QString::fromUtf8("继续..."), kComplete}));
+        QCOMPARE(FirstLines(boxes.Texts()), (QStringList{QString::fromUtf8("继续..."), kComplete}));
         QVERIFY(job.Target() == job.sourceBytes);
     }
 
-    // Closed during a job: the copy runs to its end, the pause and completion boxes close by
-    // themselves, and then the window goes.
-    void closingDuringAJobEndsTheProgramAfterIt() {
+    // Closed during a job: the copy goes on, a pause box closes by itself, and the box at the
+    // end (complete, or stopped by Stop meanwhile) waits for the user before the window goes.
+    // A stopped copy leaves its map beside the partial image.
+    void closingDuringAJobShowsTheEndingBoxBeforeTheWindowGoes() {
+        for (const bool stop : {false, true}) {
+            TestDevices devices;
+            JobWindow job(devices);
+            BoxAnswerer boxes({}, 25);
+            job.DuringCopy([&] {
+                job.form.Close1->trigger();
+                QVERIFY(job.form.isVisible());
+                QVERIFY(job.form.EndRequested());
+                QTest::mouseClick(job.form.Button4, Qt::LeftButton);
+                if (stop) {
+                    QTest::mouseClick(job.form.Button2, Qt::LeftButton);
+                }
+            });
+            QTest::mouseClick(job.form.Button1, Qt::LeftButton);
+            QCOMPARE(boxes.seen.size(), std::size_t{1});
+            QVERIFY2(boxes.seen[0].text.startsWith(stop ? QStringLiteral("Stopped at source byte ")
+                                                        : kComplete),
+                     qPrintable(boxes.seen[0].text));
+            QCOMPARE(job.Target() == job.sourceBytes, !stop);
+            QCOMPARE(QFile::exists(job.target + QStringLiteral(".map")), stop);
+            QVERIFY(!job.form.isVisible());
+        }
+    }
+
+    // A field emptied with Delete clears its choice: Start warns and ends without opening or
+    // writing anything, and so does the next Start.
+    void aFieldEmptiedWithDeleteEndsTheJobAfterTheWarning() {
         TestDevices devices;
         JobWindow job(devices);
-        BoxAnswerer boxes({}, 25);
-        job.DuringCopy([&] {
-            job.form.Close1->trigger();
-            QVERIFY(job.form.isVisible());
-            QVERIFY(job.form.EndRequested());
-            QTest::mouseClick(job.form.Button4, Qt::LeftButton);
-        });
-        QTest::mouseClick(job.form.Button1, Qt::LeftButton);
-        QVERIFY(boxes.seen.empty());
-        QVERIFY(job.Target() == job.sourceBytes);
-        QVERIFY(!job.form.isVisible());
+        TestDevices::WriteFile(job.target, QByteArrayLiteral("before"));
+        job.form.Edit2->setFocus();
+        job.form.Edit2->selectAll();
+        QTest::keyClick(job.form.Edit2, Qt::Key_Delete);
+        QVERIFY(job.form.Edit2->text().isEmpty());
+        QVERIFY(job.form.TargetPath.empty());
+        QVERIFY(!job.form.TargetIsFile);
+        for (int start = 0; start < 2; ++start) {
+            BoxAnswerer boxes;
+            QTest::mouseClick(job.form.Button1, Qt::LeftButton);
+            QCOMPARE(boxes.Texts(), QStringList{QString::fromUtf8("数据源或者数据目标没有填写!")});
+            VerifyIdle(job.form);
+        }
+        QCOMPARE(job.Target(), QByteArrayLiteral("before"));
+        QVERIFY(!QFile::exists(job.target + QStringLiteral(".txt")));
     }
 
     // Closing the program never says Yes to overwriting a disk.
@@ -292,7 +345,7 @@ class WindowJobTest : public QObject {
                      qPrintable(boxes.seen[0].text));
             const QByteArray disk = TestDevices::ReadFile(QString::fromStdString(loop.Node()));
             if (yes) {
-                QCOMPARE(boxes.Texts().value(1), kComplete);
+                QCOMPARE(FirstLine(boxes.Texts().value(1)), kComplete);
                 QVERIFY(!IsMountPoint(loop.MountPoint()));
                 QVERIFY(disk.startsWith(job.sourceBytes));
             } else {

@@ -134,8 +134,8 @@ class WindowLayoutTest : public QObject {
         }
         QCOMPARE(shown,
                  QString::fromUtf8(
-                     "File1=文件,Verify1=写入后校验,Close1=关闭,Help1=帮助,Manual1=帮助文档,N1=-,"
-                     "About1=关于")
+                     "File1=文件,Verify1=写入后校验,Hash1=计算校验值 (SHA-256),DiskMap1=磁盘地图,"
+                     "Close1=关闭,Help1=帮助,Manual1=帮助文档,N1=-,About1=关于")
                      .split(QLatin1Char(',')));
         QCOMPARE(form.menuBar()->objectName(), QStringLiteral("MainMenu1"));
     }

@@ -92,6 +92,16 @@ bool FakeToolkit::RunBox(BoxKind kind, const std::string& text, bool answerAtOnc
     return kind == BoxKind::Question && answerYes && !answerAtOnce;
 }
 
+void FakeToolkit::DrawDiskMap(const DiskMapView& view) {
+    diskMap = view;
+    Record("DrawDiskMap");
+}
+
+void FakeToolkit::OpenDiskMap() {
+    diskMapOpen = true;
+    Record("OpenDiskMap");
+}
+
 void FakeToolkit::KeepingFocus(const std::function<void()>& work) {
     Record("KeepingFocus begin");
     work();

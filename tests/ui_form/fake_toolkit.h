@@ -26,7 +26,7 @@ class FakeToolkit : public FormToolkit {
     // Every call that acts, in order: "SetEnabled Edit1 off", "Timer1 on",
     // "SetText EsTime: ...", "FillPopup Source", "Dialog Open", "Box Message: ...",
     // "AnswerOpenBox", "HandlePendingEvents", "EndProgram", "OpenWebPage: ...",
-    // "KeepingFocus begin", "KeepingFocus end".
+    // "KeepingFocus begin", "KeepingFocus end", "DrawDiskMap", "OpenDiskMap".
     std::vector<std::string> calls;
     // Run with each call as it is recorded, before the call returns: to click Stop while the
     // job handles events, to close the window when the timer starts, or to throw.
@@ -43,6 +43,9 @@ class FakeToolkit : public FormToolkit {
     std::vector<PopupItem> sourceItems;
     std::vector<PopupItem> targetItems;
     std::vector<ShownBox> boxes;
+    // What the disk-map window was last told to show, and whether it was opened.
+    DiskMapView diskMap;
+    bool diskMapOpen = false;
 
     // Answers of the file dialogs in order; when none are left the dialog is cancelled.
     std::deque<std::optional<std::string>> dialogAnswers;
@@ -65,6 +68,8 @@ class FakeToolkit : public FormToolkit {
     void KeepingFocus(const std::function<void()>& work) override;
     void EndProgram() override { Record("EndProgram"); }
     void OpenWebPage(const std::string& url) override { Record("OpenWebPage: " + url); }
+    void DrawDiskMap(const DiskMapView& view) override;
+    void OpenDiskMap() override;
 
   private:
     void Record(const std::string& call);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/endpoints/compressed/zstd_encoder.h"
+#include "engine/endpoints/compressed_file.h"
+#include "engine/endpoints/file_stream.h"
 #include "engine/errors.h"
 #include "fake_toolkit.h"
 #include "platform/winapi.h"
@@ -34,6 +37,16 @@ const Calls kUnlock = {"SetEnabled Button1 on",
                        "Timer1 off",
                        std::string("SetText RzStatusPane2: ") + kMakerNotice};
 const std::string kWarning = "Box Message: 数据源或者数据目标没有填写!";
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+        lines.push_back(text.substr(from, end - from));
+    }
+    lines.push_back(text.substr(from));
+    return lines;
+}
 
 Calls Joined(std::initializer_list<Calls> parts) {
     Calls all;
@@ -151,7 +164,8 @@ TEST_F(FormTest, StartDuringAJobStartsNothing) {
 }
 
 // A copy run to its end is complete; one ended by Stop is not, and says where it stopped and
-// what the target holds.
+// what the target holds. After that first line the box tells the target and the bytes written
+// (complete) and the time taken, and for a stopped copy the map that goes on from there.
 TEST_F(FormTest, TheBoxAtTheEndOfACopy) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "complete");
@@ -163,17 +177,138 @@ TEST_F(FormTest, TheBoxAtTheEndOfACopy) {
         form.ButtonClicked(ControlId::Button1);
         ASSERT_EQ(toolkit.boxes.size(), 1u);
         const std::size_t written = std::filesystem::file_size(target);
+        const std::vector<std::string> lines = Lines(toolkit.boxes[0].text);
         if (stop) {
             ASSERT_LT(written, std::size_t{3 << 20});
             const std::string size = std::to_string(written);
-            EXPECT_EQ(toolkit.boxes[0].text, "Stopped at source byte " + size + "; " + size +
-                                                 " bytes were written to \"" + target + "\".");
+            ASSERT_EQ(lines.size(), 3u) << toolkit.boxes[0].text;
+            EXPECT_EQ(lines[0], "Stopped at source byte " + size + "; " + size +
+                                    " bytes were written to \"" + target + "\".");
+            EXPECT_EQ(lines[1].rfind("Time taken: 0:0", 0), 0u) << lines[1];
+            EXPECT_EQ(lines[2], "The map \"" + target +
+                                    ".map\" beside the image records how far the copy came: "
+                                    "Start with the same source and image goes on from there.");
         } else {
             EXPECT_EQ(written, std::size_t{3 << 20});
-            EXPECT_EQ(toolkit.boxes[0].text, "Disk image complete!");
+            ASSERT_EQ(lines.size(), 3u) << toolkit.boxes[0].text;
+            EXPECT_EQ(lines[0], "Disk image complete!");
+            EXPECT_EQ(lines[1], "Target: " + target);
+            EXPECT_EQ(lines[2].rfind("Written: 3145728 bytes (3.0 MB) in 0:0", 0), 0u) << lines[2];
         }
         EXPECT_EQ(toolkit.CallsStartingWith("SetEnabled Begsec on").size(), 1u);
     }
+}
+
+// A field emptied by the user clears its choice, and only then: Start warns and ends with
+// nothing opened or written, and the next Start warns again.
+TEST_F(FormTest, AnEmptiedFieldClearsItsChoice) {
+    struct Case {
+        ControlId field;
+        std::string text;  // what the user left in it
+        bool cleared;
+    };
+    const Case cases[] = {
+        {ControlId::Edit1, "", true},
+        {ControlId::Edit2, "", true},
+        {ControlId::Edit2, "target.im", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << Control(c.field).name << " '" << c.text << "'");
+        dir.WriteFile("target.img", "before");
+        ChooseFiles(dir.File("source.img"), 1 << 20);
+        toolkit.texts[IndexOf(c.field)] = c.text;
+        form.FieldTextChanged(c.field);
+        EXPECT_EQ(form.SourcePath.empty(), c.cleared && c.field == ControlId::Edit1);
+        EXPECT_EQ(form.TargetPath.empty(), c.cleared && c.field == ControlId::Edit2);
+        EXPECT_EQ(form.TargetIsFile, !(c.cleared && c.field == ControlId::Edit2));
+        if (!c.cleared) {
+            continue;
+        }
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            toolkit.calls.clear();
+            form.ButtonClicked(ControlId::Button1);
+            EXPECT_EQ(
+                toolkit.calls,
+                Joined({{"KeepingFocus begin"}, kLock, {kWarning}, kUnlock, {"KeepingFocus end"}}));
+        }
+        EXPECT_EQ(ReadWholeFile(target), "before");
+        for (const char* beside : {".map", ".txt", ".sha256"}) {
+            EXPECT_FALSE(std::filesystem::exists(target + beside)) << beside;
+        }
+    }
+}
+
+// Closed during a job, the job goes on; its box at the end waits for the user before the
+// program ends. A copy stopped meanwhile leaves its map beside the partial image; a complete
+// one leaves none.
+TEST_F(FormTest, ClosedDuringAJobTheEndingBoxWaitsAndAPartialImageKeepsItsMap) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "complete");
+        FakeToolkit window;
+        MainForm job(window);
+        job.FormCreate();
+        dir.WriteFile("source.img", Pattern(3 << 20));
+        const std::string target = dir.File(stop ? "stopped.img" : "complete.img");
+        job.SourcePath = dir.File("source.img");
+        job.TargetPath = target;
+        job.TargetIsFile = true;
+        window.texts[IndexOf(ControlId::Edit1)] = job.SourcePath;
+        window.texts[IndexOf(ControlId::Edit2)] = target;
+        window.onCall = [&, done = false](const std::string& call) mutable {
+            if (!done && call == "HandlePendingEvents") {
+                done = true;
+                EXPECT_FALSE(job.CloseRequested());
+                if (stop) {
+                    job.ButtonClicked(ControlId::Button2);
+                }
+            }
+        };
+        job.ButtonClicked(ControlId::Button1);
+        ASSERT_EQ(window.boxes.size(), 1u);
+        EXPECT_EQ(window.boxes[0].kind, BoxKind::Message);
+        EXPECT_FALSE(window.boxes[0].answerAtOnce);
+        const std::string map = target + ".map";
+        EXPECT_EQ(window.boxes[0].text.rfind(
+                      stop ? "Stopped at source byte " : "Disk image complete!", 0),
+                  0u)
+            << window.boxes[0].text;
+        EXPECT_EQ(std::filesystem::exists(map), stop);
+        if (stop) {
+            EXPECT_NE(window.boxes[0].text.find("The map \"" + map + "\" beside the image records"),
+                      std::string::npos)
+                << window.boxes[0].text;
+            EXPECT_LT(std::filesystem::file_size(target), std::size_t{3 << 20});
+        }
+        EXPECT_EQ(window.calls.back(), "EndProgram");
+    }
+}
+
+// A compressed source is decoded as the copy runs: the status pane names its format until the
+// controls are unlocked, and the target holds the image inside.
+TEST_F(FormTest, ThePaneNamesTheFormatOfACompressedSource) {
+    const std::string image = Pattern(3 << 20);
+    const std::string source = dir.File("source.zst");
+    {
+        TFileStream file(source, fmCreate);
+        FileCompressedSink sink(file);
+        ZstdEncoder encoder(sink, ZstdEncoderOptions{});
+        encoder.Write(image.data(), image.size());
+        encoder.Finish();
+    }
+    ChooseFiles(source, 0);
+
+    form.ButtonClicked(ControlId::Button1);
+
+    const Calls panes = toolkit.CallsStartingWith("SetText RzStatusPane2");
+    EXPECT_EQ(panes, (Calls{std::string("SetText RzStatusPane2: ") + kDecodingNotice + "zstd",
+                            std::string("SetText RzStatusPane2: ") + kMakerNotice}));
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text.rfind("Disk image complete!\n", 0), 0u)
+        << toolkit.boxes[0].text;
+    EXPECT_NE(toolkit.boxes[0].text.find("Written: 3145728 bytes"), std::string::npos)
+        << toolkit.boxes[0].text;
+    EXPECT_TRUE(SameBytes(ReadWholeFile(target), image));
 }
 
 // Asked to close during a job, by 关闭, the window's close button or a request to end the
@@ -344,14 +479,15 @@ TEST_F(FormTest, ItemsStoreWhatTheyChoose) {
         {MenuSide::Source, "Openimage", "/img/a.img", "/img/a.img", "/img/a.img"},
         {MenuSide::Source, "Openimage", std::nullopt, nullptr, nullptr},
         {MenuSide::Source, "C", std::nullopt, "\\\\.\\C:", "C:"},
+        // A disk's field names it as its item does: by its size here, where a file stands in.
         {MenuSide::Source, "PhysicalDrive1", std::nullopt, "\\\\.\\PhysicalDrive1",
-         "PhysicalDrive1"},
+         "PhysicalDrive1 (0.0 MB)"},
         // A name typed without extension is stored as typed.
         {MenuSide::Target, "Saveimage", "/img/b", "/img/b", "/img/b"},
         {MenuSide::Target, "Saveimage", std::nullopt, nullptr, nullptr},
         {MenuSide::Target, "Cx", std::nullopt, "\\\\.\\C:", "C:"},
         {MenuSide::Target, "PhysicalDrive0x", std::nullopt, "\\\\.\\PhysicalDrive0",
-         "PhysicalDrive0"},
+         "PhysicalDrive0 (1.0 MB)"},
     };
     for (const Case& c : cases) {
         const bool source = c.side == MenuSide::Source;

@@ -7,7 +7,7 @@
 
 using namespace varnel;
 
-TEST(PopupItems, CaptionsKeepTheirAmpersandsAndNoRightsIsDisabled) {
+TEST(PopupItems, CaptionsKeepTheirAmpersandsAndRefusalsAreDisabled) {
     using Kind = MenuEntry::Kind;
     const std::vector<MenuEntry> entries = {
         {Kind::Image, "Openimage", "打开磁盘镜像"},
@@ -16,6 +16,7 @@ TEST(PopupItems, CaptionsKeepTheirAmpersandsAndNoRightsIsDisabled) {
         {Kind::Volume, "D", "D: [&&x&]"},
         {Kind::Disk, "PhysicalDrive0", "HD0, Fixed Drive, [465GB]"},
         {Kind::NoRights, "", kNoRightsCaption},
+        {Kind::Refused, "", "无法打开磁盘 PhysicalDrive1: Permission denied"},
     };
     struct Item {
         bool separator;
@@ -30,6 +31,7 @@ TEST(PopupItems, CaptionsKeepTheirAmpersandsAndNoRightsIsDisabled) {
         {false, true, "D", "D: [&&&&x&&]"},
         {false, true, "PhysicalDrive0", "HD0, Fixed Drive, [465GB]"},
         {false, false, "NoRights", kNoRightsCaption},
+        {false, false, "Refused", "无法打开磁盘 PhysicalDrive1: Permission denied"},
     };
     const std::vector<PopupItem> items = PopupItemsOf(entries);
     ASSERT_EQ(items.size(), std::size(expected));
@@ -61,6 +63,12 @@ TEST(ExceptionBox, TextEndsWithAFullStop) {
         {"Drive C:", "Drive C:."},
         {"value 7", "value 7."},
         {"磁盘错误", "磁盘错误."},
+        // A Chinese sentence or clause ends as an English one does.
+        {"找不到文件。", "找不到文件。"},
+        {"拒绝访问！", "拒绝访问！"},
+        {"（代码 5）", "（代码 5）"},
+        {"磁盘，", "磁盘，"},
+        {"磁盘？", "磁盘？."},
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -12,21 +12,30 @@
 using namespace varnel;
 
 // An exception that leaves a handler is shown in the exception box, and the window goes on.
+// The box ends the message with a full stop, unless it ends a sentence already: a Chinese
+// system message ends in "。".
 TEST(Win32Boxes, ExceptionOfAHandlerIsShownAndTheWindowGoesOn) {
-    TestDevices devices;
-    TForm1 form;
-    form.Show();
-    form.RunFileDialog = [](FileDialogKind) -> std::optional<std::string> {
-        throw EConvertError("'12a' is not a valid integer value");
+    const std::pair<std::string, std::string> cases[] = {
+        {"'12a' is not a valid integer value", "'12a' is not a valid integer value."},
+        {"Cannot open file \"D:\\a.img\". 找不到文件。",
+         "Cannot open file \"D:\\a.img\". 找不到文件。"},
     };
-    BoxAnswerer boxes;
-    ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
-    ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_EQ(boxes.seen[0].text, "'12a' is not a valid integer value.");
-    EXPECT_EQ(boxes.seen[0].title, varnel::kApplicationTitle);
-    EXPECT_TRUE(boxes.seen[0].icon);
-    EXPECT_NE(form.Handle(), nullptr);
-    EXPECT_TRUE(form.SourcePath.empty());
+    TestDevices devices;
+    for (const auto& [message, shown] : cases) {
+        TForm1 form;
+        form.Show();
+        form.RunFileDialog = [&message](FileDialogKind) -> std::optional<std::string> {
+            throw EConvertError(message);
+        };
+        BoxAnswerer boxes;
+        ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].text, shown);
+        EXPECT_EQ(boxes.seen[0].title, varnel::kApplicationTitle);
+        EXPECT_TRUE(boxes.seen[0].icon);
+        EXPECT_NE(form.Handle(), nullptr);
+        EXPECT_TRUE(form.SourcePath.empty());
+    }
 }
 
 TEST(Win32Boxes, BoxesAnswerEscAndCloseAsTheirSafeChoice) {

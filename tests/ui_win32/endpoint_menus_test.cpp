@@ -3,9 +3,11 @@
 // fields refusing typed characters.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
+// With the layer's device map and temporary folders, before the system's header.
 #include "test_window.h"
 
 #include "box_answerer.h"
@@ -92,7 +94,7 @@ TEST(Win32EndpointMenus, RightPressBuildsEachMenu) {
         EXPECT_EQ(varnel::CaptionsOf(m.menu).at(0), m.first);
         const std::string disk = varnel::CaptionsOf(m.menu).at(4);
         EXPECT_EQ(disk.rfind("HD0, ", 0), 0u) << disk;
-        EXPECT_TRUE(disk.ends_with(", [0GB]")) << disk;
+        EXPECT_TRUE(disk.ends_with(", [0GB] (1.0 MB)")) << disk;
         // A rebuild replaces the items.
         RightPress(m.field);
         EXPECT_EQ(GetMenuItemCount(m.menu), 6);
@@ -111,13 +113,14 @@ TEST(Win32EndpointMenus, ItemsStoreWhatTheyChoose) {
     const Case cases[] = {
         {MenuSide::Source, "Openimage", "D:\\img\\a.img", "D:\\img\\a.img", "D:\\img\\a.img"},
         {MenuSide::Source, "C", std::nullopt, "\\\\.\\C:", "C:"},
+        // The field names the disk as its item does: by its size here, where a file stands in.
         {MenuSide::Source, "PhysicalDrive1", std::nullopt, "\\\\.\\PhysicalDrive1",
-         "PhysicalDrive1"},
+         "PhysicalDrive1 (4.0 MB)"},
         // A name typed without extension is stored as typed.
         {MenuSide::Target, "Saveimage", "D:\\img\\b", "D:\\img\\b", "D:\\img\\b"},
         {MenuSide::Target, "Cx", std::nullopt, "\\\\.\\C:", "C:"},
         {MenuSide::Target, "PhysicalDrive0x", std::nullopt, "\\\\.\\PhysicalDrive0",
-         "PhysicalDrive0"},
+         "PhysicalDrive0 (1.0 MB)"},
     };
     TestDevices devices;
     for (const Case& c : cases) {
@@ -140,6 +143,26 @@ TEST(Win32EndpointMenus, ItemsStoreWhatTheyChoose) {
     }
 }
 
+// A disk's item and, once chosen, its field tell it apart from the others by its size with one
+// decimal: a 64 MiB card is not only [0GB], a 16 GB stick shows its 14.3 GB (Windows names its
+// disks by number, and the system's name and model are Linux's).
+TEST(Win32EndpointMenus, CaptionsTellTheDisksApart) {
+    const TempDir dir;
+    const std::string card = dir.WriteFile("card.bin", "");
+    const std::string stick = dir.WriteFile("stick.bin", "");
+    std::filesystem::resize_file(card, 64 << 20);
+    std::filesystem::resize_file(stick, 15376000000);
+    const ScopedDeviceMap map(DisksOnly({card, stick}));
+    TForm1 form;
+    RightPress(form.Edit2);
+    const std::vector<std::string> captions = varnel::CaptionsOf(form.popd);
+    ASSERT_EQ(captions.size(), 4u);
+    EXPECT_EQ(captions[2], "HD0, Fixed Drive, [0GB] (64.0 MB)");
+    EXPECT_EQ(captions[3], "HD1, Fixed Drive, [14GB] (14.3 GB)");
+    ASSERT_TRUE(ChooseItem(form, MenuSide::Target, "PhysicalDrive1x"));
+    EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1 (14.3 GB)");
+}
+
 TEST(Win32EndpointMenus, TargetIsFileFollowsTheLastConfirmedChoice) {
     TestDevices devices;
     TForm1 form;
@@ -155,7 +178,7 @@ TEST(Win32EndpointMenus, TargetIsFileFollowsTheLastConfirmedChoice) {
     answer.reset();
     ASSERT_TRUE(ChooseItem(form, MenuSide::Target, "Saveimage"));
     EXPECT_EQ(form.TargetPath, "\\\\.\\PhysicalDrive1");
-    EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1");
+    EXPECT_EQ(TextOf(form.Edit2), "PhysicalDrive1 (4.0 MB)");
     EXPECT_FALSE(form.TargetIsFile);
     ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
     EXPECT_TRUE(form.SourcePath.empty());
@@ -188,7 +211,7 @@ TEST(Win32EndpointMenus, FieldsRefuseCharacters) {
 }
 
 // The system's dialogs themselves: od opens with an empty name, sd with the name last
-// confirmed and the filter of disk images; cancelling either chooses nothing.
+// confirmed and its filters, the raw image's chosen; cancelling either chooses nothing.
 TEST(Win32EndpointMenus, SystemDialogsOpenAndCancel) {
     TestDevices devices;
     TForm1 form;
@@ -207,9 +230,14 @@ TEST(Win32EndpointMenus, SystemDialogsOpenAndCancel) {
             GetDlgItemTextA(box.window, 0x480, name, sizeof name);
         }
         names.emplace_back(name);
-        char filter[256] = {};
-        SendDlgItemMessageA(box.window, 0x470, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filter));
-        filters.emplace_back(filter);
+        const auto count = SendDlgItemMessageA(box.window, 0x470, CB_GETCOUNT, 0, 0);
+        const auto chosen = SendDlgItemMessageA(box.window, 0x470, CB_GETCURSEL, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char filter[256] = {};
+            SendDlgItemMessageA(box.window, 0x470, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                reinterpret_cast<LPARAM>(filter));
+            filters.emplace_back(std::string(i == chosen ? "* " : "") + filter);
+        }
         return IDCANCEL;
     });
     ASSERT_TRUE(BuildAndChoose(form, MenuSide::Source, "Openimage"));
@@ -217,7 +245,9 @@ TEST(Win32EndpointMenus, SystemDialogsOpenAndCancel) {
     ASSERT_EQ(boxes.seen.size(), 2u);
     // sd opens in the folder of the name it offers, with the file's name in its field.
     EXPECT_EQ(names, (std::vector<std::string>{"", "a.img"}));
-    EXPECT_EQ(filters.at(1), "Disk Image(*.img)");
+    // od has no filter; sd offers the raw image, chosen, the zstd image and the VHD.
+    EXPECT_EQ(filters, (std::vector<std::string>{"* Disk Image(*.img)", "Zstandard Image(*.zst)",
+                                                 "Virtual Hard Disk(*.vhd)"}));
     EXPECT_TRUE(form.SourcePath.empty());
     EXPECT_EQ(form.TargetPath, devices.Path("a.img"));
     EXPECT_TRUE(form.TargetIsFile);

@@ -1,13 +1,17 @@
 // Draws the pictures of the Windows window for the README, under Wine: the window as it opens
-// with a source and a target chosen, and the window with its source menu open, each as a BMP
-// file in the folder given: win32_screenshots <folder>. The disks and the volume are files of
-// a temporary folder.
+// with a source and a target chosen, the window with its source menu open, the question before a
+// copy goes on from its map, the window with the disk-map window beside it during the copy of a
+// damaged disk, and the box at the end of that copy, each as a BMP file in the folder given:
+// win32_screenshots <folder>. The disks and the volume are files of a temporary folder.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "pictures/damaged_stick.h"
 #include "support/safe_device_map.h"
 #include "test_window.h"
+#include "ui/form/job_boxes.h"
+#include "ui/win32/message_boxes.h"
 
 using namespace varnel;
 
@@ -90,6 +94,26 @@ void CALLBACK TakeMenuShot(HWND, UINT, UINT_PTR timer, DWORD) {
     EndMenu();
 }
 
+// Runs inside a box's own loop: the picture is the box, which is then answered as Esc would.
+std::string boxShotPath;
+bool boxShotSaved = false;
+
+void CALLBACK TakeBoxShot(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (const HWND box = GetActiveWindow()) {
+        boxShotSaved = SaveScreenArea(FrameOf(box), boxShotPath);
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+}
+
+bool SaveBox(HWND owner, BoxKind kind, const std::string& text, const std::string& path) {
+    boxShotPath = path;
+    boxShotSaved = false;
+    SetTimer(nullptr, 0, 700, TakeBoxShot);
+    RunBox(owner, kind, text, false);
+    return boxShotSaved;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -120,5 +144,29 @@ int main(int argc, char* argv[]) {
     RECT field = FrameOf(form.Edit1);
     SendMessageA(form.Edit1, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Edit1),
                  MAKELPARAM(field.left + 40, field.bottom - 4));
-    return shot.saved ? 0 : 1;
+    if (!shot.saved) {
+        return 1;
+    }
+
+    // The copy of a damaged stick: the question before it goes on from its map, the window
+    // with the disk map during it, the box at its end.
+    if (!SaveBox(form.Handle(), BoxKind::Question, ResumeQuestion(DamagedStickProgress()),
+                 folder + "\\win32-resume-question.bmp")) {
+        return 1;
+    }
+    form.Gauge().SetProgress(620);
+    form.DiskMap().SetView(DamagedStickView());
+    form.DiskMap().Open();
+    Pump(700);
+    RECT both = FrameOf(form.Handle());
+    const RECT side = FrameOf(form.DiskMap().Handle());
+    UnionRect(&both, &both, &side);
+    if (!SaveScreenArea(both, folder + "\\win32-disk-map.bmp")) {
+        return 1;
+    }
+    return SaveBox(form.Handle(), BoxKind::Message,
+                   DamagedStickEnding("D:\\images\\line3-controller.img"),
+                   folder + "\\win32-job-end.bmp")
+               ? 0
+               : 1;
 }

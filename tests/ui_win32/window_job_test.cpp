@@ -16,6 +16,19 @@ namespace {
 
 const std::string kComplete = "Disk image complete!";
 
+// The first line of a box's text: the ending's own, before the lines the window adds.
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+std::vector<std::string> FirstLines(const std::vector<std::string>& texts) {
+    std::vector<std::string> lines;
+    for (const std::string& text : texts) {
+        lines.push_back(FirstLine(text));
+    }
+    return lines;
+}
+
 // A shown window with the source image file chosen through od and the target through sd (or
 // the target menu's item `targetItem`).
 class JobWindow : public ::testing::Test {
@@ -64,7 +77,11 @@ TEST_F(JobWindow, StartCopiesTheSourceIntoANewImageFile) {
     Choose(3 << 20);
     BoxAnswerer boxes;
     Click(form.Button1);
-    ASSERT_EQ(boxes.Texts(), std::vector{kComplete});
+    ASSERT_EQ(FirstLines(boxes.Texts()), std::vector{kComplete});
+    EXPECT_EQ(boxes.seen[0].text.rfind(
+                  kComplete + "\nTarget: " + target + "\nWritten: 3145728 bytes (3.0 MB) in ", 0),
+              0u)
+        << boxes.seen[0].text;
     const SeenBox& box = boxes.seen[0];
     EXPECT_EQ(box.title, varnel::kApplicationTitle);
     EXPECT_FALSE(box.icon);
@@ -99,8 +116,9 @@ TEST_F(JobWindow, StopEndsTheCopyEarly) {
     ASSERT_LT(written.size(), sourceBytes.size());
     EXPECT_EQ(sourceBytes.compare(0, written.size(), written), 0);
     const std::string size = std::to_string(written.size());
-    EXPECT_EQ(boxes.Texts(), std::vector{"Stopped at source byte " + size + "; " + size +
-                                         " bytes were written to \"" + target + "\"."});
+    EXPECT_EQ(FirstLines(boxes.Texts()),
+              std::vector{"Stopped at source byte " + size + "; " + size +
+                          " bytes were written to \"" + target + "\"."});
     ExpectIdle();
 }
 
@@ -109,36 +127,50 @@ TEST_F(JobWindow, PauseHoldsTheCopyUntilTheBoxIsDismissed) {
     BoxAnswerer boxes;
     DuringCopy(form.Button4);
     Click(form.Button1);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"继续...", kComplete}));
+    EXPECT_EQ(FirstLines(boxes.Texts()), (std::vector<std::string>{"继续...", kComplete}));
     EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
 }
 
-// Closed during a job (or the end of the program requested otherwise): the copy runs to its
-// end, the pause and completion boxes close by themselves, and then the window goes and the
-// program ends with exit code 0.
-TEST_F(JobWindow, EndRequestedDuringAJobEndsTheProgramAfterIt) {
+// Closed during a job (or the end of the program requested otherwise): the copy goes on, the
+// pause box closes by itself, and the box at the end (complete, or stopped by Stop meanwhile)
+// waits for the user; then the window goes and the program ends with exit code 0. A stopped
+// copy leaves its map beside the partial image.
+TEST_F(JobWindow, EndRequestedDuringAJobShowsTheEndingBoxBeforeTheProgramEnds) {
     for (const bool quitRequest : {false, true}) {
-        SCOPED_TRACE(quitRequest ? "quit request" : "close");
+        const bool stop = quitRequest;
+        SCOPED_TRACE(quitRequest ? "quit request, Stop" : "close");
         TForm1 window;
         window.RunFileDialog = [this](FileDialogKind kind) {
             return std::optional(kind == FileDialogKind::Open ? source : target);
         };
+        std::remove((target + ".map").c_str());
         WriteWholeFile(source, sourceBytes = Pattern(3 << 20));
         window.Show();
         ASSERT_TRUE(BuildAndChoose(window, MenuSide::Source, "Openimage"));
         ASSERT_TRUE(BuildAndChoose(window, MenuSide::Target, "Saveimage"));
-        BoxAnswerer boxes([](const SeenBox&) { return BoxAnswerer::kLeave; });
+        BoxAnswerer boxes(
+            [](const SeenBox& box) { return box.text == "继续..." ? BoxAnswerer::kLeave : IDOK; });
         if (quitRequest) {
             PostQuitMessage(0);
         } else {
             PostMessageA(window.Handle(), WM_CLOSE, 0, 0);
         }
-        PostMessageA(window.Handle(), WM_COMMAND,
-                     MAKEWPARAM(TForm1::ControlCommand(ControlId::Button4), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(window.Button4));
+        for (const ControlId button : {ControlId::Button4, ControlId::Button2}) {
+            if (button == ControlId::Button4 || stop) {
+                PostMessageA(window.Handle(), WM_COMMAND,
+                             MAKEWPARAM(TForm1::ControlCommand(button), BN_CLICKED), 0);
+            }
+        }
         Click(window.Button1);
-        EXPECT_EQ(boxes.appeared, 2);  // the pause box and the completion box
-        EXPECT_TRUE(ReadWholeFile(target) == sourceBytes);
+        // The pause box, unless Stop came first, and the box at the end.
+        EXPECT_EQ(boxes.appeared, stop ? 1 : 2);
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(
+            FirstLine(boxes.seen[0].text).rfind(stop ? "Stopped at source byte " : kComplete, 0),
+            0u)
+            << boxes.seen[0].text;
+        EXPECT_EQ(ReadWholeFile(target) == sourceBytes, !stop);
+        EXPECT_EQ(ReadWholeFile(target + ".map").empty(), !stop);
         EXPECT_EQ(window.Handle(), nullptr);
         EXPECT_EQ(TakeQuitRequest(), 0);
     }
@@ -165,7 +197,7 @@ TEST_F(JobWindow, YesToTheQuestionOverwritesTheDisk) {
     EXPECT_EQ(question.title, varnel::kApplicationTitle);
     EXPECT_EQ(question.defaultButton, IDNO);
     EXPECT_TRUE(question.text.find("\\\\.\\PhysicalDrive1") != std::string::npos) << question.text;
-    EXPECT_EQ(boxes.seen[1].text, kComplete);
+    EXPECT_EQ(FirstLine(boxes.seen[1].text), kComplete);
     EXPECT_EQ(ReadWholeFile(devices.Disk1()).substr(0, sourceBytes.size()), sourceBytes);
 }
 

@@ -144,22 +144,29 @@ TEST(Win32Window, FixedFrameWithoutMaximise) {
 TEST(Win32Window, MenuBarHasNoAccessLetters) {
     TForm1 form;
     EXPECT_EQ(CaptionsOf(form.MainMenu1), (std::vector<std::string>{"文件", "帮助"}));
-    EXPECT_EQ(CaptionsOf(form.File1), (std::vector<std::string>{"写入后校验", "关闭"}));
+    EXPECT_EQ(CaptionsOf(form.File1),
+              (std::vector<std::string>{"写入后校验", "计算校验值 (SHA-256)", "磁盘地图", "关闭"}));
     EXPECT_EQ(CaptionsOf(form.Help1), (std::vector<std::string>{"帮助文档", "-", "关于"}));
 }
 
-// 写入后校验 starts unchecked; each click turns it over, and Start reads it.
-TEST(Win32Window, VerifyItemIsCheckedByItsClick) {
-    TForm1 form;
-    EXPECT_FALSE(form.ReadJobInputs().Verify);
-    for (const bool checked : {true, false}) {
-        SendMessageA(form.Handle(), WM_COMMAND,
-                     MAKEWPARAM(TForm1::MenuCommand(MenuItemId::Verify1), 0), 0);
-        EXPECT_EQ(
-            (GetMenuState(form.File1, TForm1::MenuCommand(MenuItemId::Verify1), MF_BYCOMMAND) &
-             MF_CHECKED) != 0,
-            checked);
-        EXPECT_EQ(form.ReadJobInputs().Verify, checked);
+// 写入后校验 and 计算校验值 start unchecked; each click turns one over, and Start reads it.
+TEST(Win32Window, CheckItemsAreCheckedByTheirClick) {
+    struct Case {
+        MenuItemId item;
+        bool JobInputs::*input;
+    };
+    for (const Case& c : {Case{MenuItemId::Verify1, &JobInputs::Verify},
+                          Case{MenuItemId::Hash1, &JobInputs::Hash}}) {
+        SCOPED_TRACE(MenuItem(c.item).name);
+        TForm1 form;
+        EXPECT_FALSE(form.ReadJobInputs().*c.input);
+        for (const bool checked : {true, false}) {
+            SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(TForm1::MenuCommand(c.item), 0), 0);
+            EXPECT_EQ((GetMenuState(form.File1, TForm1::MenuCommand(c.item), MF_BYCOMMAND) &
+                       MF_CHECKED) != 0,
+                      checked);
+            EXPECT_EQ(form.ReadJobInputs().*c.input, checked);
+        }
     }
 }
 

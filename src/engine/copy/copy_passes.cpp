@@ -71,6 +71,7 @@ CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source
       patches_(plan.Patches()),
       checkGuards_(plan.checkProtection),
       inOrder_(!target.CanSeek()),
+      openEnded_(!plan.source.sizeKnown),
       sparseTarget_(plan.options.sparseTarget && !inOrder_),
       heldEnd_(plan.target.kind == EndpointKind::ImageFile ||
                        plan.target.kind == EndpointKind::NewImageFile
@@ -114,7 +115,11 @@ bool CopyPasses::ForwardPass(bool skipAhead) {
                 skip = kFirstSkip;
                 break;
             case Chunk::Status::Ended:
-                WriteEnded(chunk, first, count);
+                if (!openEnded_) {
+                    WriteEnded(chunk, first, count);
+                }
+                EndRange(chunk, first, count);
+                return true;
             case Chunk::Status::Bad:
                 map_.Mark(first, count, SectorState::NotScraped);
                 if (inOrder_) {
@@ -238,36 +243,56 @@ CopyPasses::Chunk CopyPasses::ReadHere(std::int64_t first, std::int64_t count) {
     return chunk;
 }
 
-void CopyPasses::WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t count) {
-    const std::int32_t sectorSize = layout_.sectorSize;
-    const std::int64_t whole = std::min<std::int64_t>(chunk.delivered / sectorSize, count);
+std::int64_t CopyPasses::WriteDelivered(const Chunk& chunk, std::int64_t first,
+                                        std::int64_t count) {
+    const std::int64_t whole = std::min<std::int64_t>(chunk.delivered / layout_.sectorSize, count);
     if (whole > 0) {
         WriteChunk(chunk, first, whole);
         Done(first, whole, SectorState::Copied);
         MarkFailedGuards();
     }
+    return whole;
+}
+
+void CopyPasses::WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t count) {
+    const std::int64_t whole = WriteDelivered(chunk, first, count);
     // The data bytes of the part-sector that did arrive.
-    const std::int32_t part = std::min(
-        chunk.delivered - static_cast<std::int32_t>(whole) * sectorSize - layout_.dataOffset,
-        kImageSector);
+    const std::int32_t part =
+        std::min(chunk.delivered - static_cast<std::int32_t>(whole) * layout_.sectorSize -
+                     layout_.dataOffset,
+                 kImageSector);
     if (whole < count && part > 0) {
         WriteAt((first + whole) * kImageSector,
-                chunk.bytes + whole * sectorSize + layout_.dataOffset, part);
+                chunk.bytes + whole * layout_.sectorSize + layout_.dataOffset, part);
     }
     RaiseSourceEnded(source_, layout_.SourcePosition(first) + chunk.delivered, layout_.sourceSize);
 }
 
-void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count) {
+void CopyPasses::EndRange(const Chunk& chunk, std::int64_t first, std::int64_t count) {
+    WriteDelivered(chunk, first, count);
+    layout_ = layout_.EndingAt(layout_.SourcePosition(first) + chunk.delivered);
+    map_.EndAt(layout_.sectors);
+}
+
+void CopyPasses::CheckGuards(const Chunk& chunk, std::int64_t first, std::int64_t count) {
     failedGuards_.clear();
-    if (checkGuards_ && chunk.failedGuards != nullptr) {
-        for (const std::int64_t sector : *chunk.failedGuards) {
-            if (sector >= first && sector < first + count) {
-                failedGuards_.push_back(sector);
-            }
-        }
-    } else if (checkGuards_ && !chunk.cut) {
-        FindFailedGuards(chunk.bytes, count, first, failedGuards_);
+    if (!checkGuards_) {
+        return;
     }
+    if (chunk.failedGuards == nullptr) {
+        FindFailedGuards(chunk.bytes, count, first, failedGuards_);
+        return;
+    }
+    // The reader ahead checked the whole block before it cut it.
+    for (const std::int64_t sector : *chunk.failedGuards) {
+        if (sector >= first && sector < first + count) {
+            failedGuards_.push_back(sector);
+        }
+    }
+}
+
+void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count) {
+    CheckGuards(chunk, first, count);
     std::uint8_t* const bytes = chunk.out;
     if (!chunk.cut) {
         CutSectors(chunk.bytes, bytes, count, layout_);
@@ -324,6 +349,9 @@ void CopyPasses::Finish() {
     if (holeEnd_ > writtenEnd_) {
         const std::uint8_t zeros[kImageSector] = {};
         WriteAt(holeEnd_ - kImageSector, zeros, kImageSector);
+    }
+    if (!target_.Finish()) {
+        throw EWriteError(WriteErrorText(target_, writtenEnd_));
     }
 }
 

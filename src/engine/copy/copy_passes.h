@@ -2,6 +2,7 @@
 // where.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -50,8 +51,10 @@ class CopyPasses {
     CopyResult Result() const;
 
     // The image sectors from the target's start that the target holds for sure once flushed:
-    // a file holds none past its end.
-    std::int64_t HeldSectors() const { return heldEnd_ / kImageSector; }
+    // a file holds none past its end, a compressed file none past its whole frames.
+    std::int64_t HeldSectors() const {
+        return std::min(heldEnd_, target_.HeldImageBytes()) / kImageSector;
+    }
 
     // Told the 512-byte sectors of the image as they are dealt with, each once, in the order
     // of writing: copied ones as written, unreadable ones as the zeros written, chunks of
@@ -96,12 +99,19 @@ class CopyPasses {
     void WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t count);
     // The source ended inside the chunk: writes what it delivered, then raises.
     [[noreturn]] void WriteEnded(const Chunk& chunk, std::int64_t first, std::int64_t count);
+    // Writes and marks the sectors of the chunk that the source delivered whole; their number.
+    std::int64_t WriteDelivered(const Chunk& chunk, std::int64_t first, std::int64_t count);
+    // A source of unknown size ended inside the chunk: the sectors it delivered whole are the
+    // image's last, and the range ends after them.
+    void EndRange(const Chunk& chunk, std::int64_t first, std::int64_t count);
     void WritePending();
     void WriteAt(std::int64_t offset, const std::uint8_t* bytes, std::int32_t length);
     // The passes, until the end or Stop; false when Stop ended them.
     bool RunPasses();
     void Done(std::int64_t first, std::int64_t count, SectorState state);
-    // Marks the sectors of the chunk just written whose protection tuple failed its check.
+    // Finds the sectors of a chunk read whole whose protection tuple does not match their data
+    // (before the cut), and marks them once the chunk is written and done.
+    void CheckGuards(const Chunk& chunk, std::int64_t first, std::int64_t count);
     void MarkFailedGuards();
 
     std::int64_t DealtBytes() const;
@@ -109,7 +119,7 @@ class CopyPasses {
     PassHost& host_;
     ImageStream& source_;
     ImageStream& target_;
-    const SectorLayout& layout_;
+    SectorLayout layout_;  // shortened where a source of unknown size ends
     RescueMap& map_;
     MapKeeper& keeper_;
     Recorder recorder_;
@@ -139,6 +149,8 @@ class CopyPasses {
     // A target that cannot be positioned (a pipe) is written strictly in order: a failed chunk
     // is read sector by sector at once instead of later, and nothing is left as a hole.
     bool inOrder_;
+    // The source's format does not state the image's size: the copy ends where the source does.
+    bool openEnded_;
     bool sparseTarget_;
     std::int64_t writtenEnd_ = 0;  // the end of the furthest write to the target
     std::int64_t heldEnd_;         // the target's length: the image ends there for sure

@@ -33,6 +33,9 @@ struct CopyOptions {
     bool hash = false;
     // Where each source sector's 512 bytes of data lie.
     SectorData sectorData = SectorData::First;
+    // The compression level of a compressed target, on its format's scale; 0 for the format's
+    // default.
+    int compressionLevel = 0;
 };
 
 // A disk or volume target smaller than the image, which takes the image without its end

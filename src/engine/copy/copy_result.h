@@ -37,6 +37,9 @@ struct CopyResult {
     // The SHA-256 of the image written, 64 hexadecimal digits; empty when none was asked for
     // or the copy or its verify did not end.
     std::string sha256;
+    // With the hash of a target file that holds more than the image (a compressed file, a
+    // virtual disk): the SHA-256 of the file as written; empty otherwise.
+    std::string fileSha256;
 };
 
 }  // namespace varnel

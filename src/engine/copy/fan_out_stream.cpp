@@ -26,7 +26,7 @@ struct FanOutStream::Buffer {
 
 struct FanOutStream::Writer {
     Target target;
-    std::deque<Buffer*> queue;  // in order of writing; null asks for a flush
+    std::deque<Task> queue;  // in order of writing
     bool failed = false;
     std::string failure;
     std::int64_t written = 0;
@@ -91,7 +91,7 @@ std::int32_t FanOutStream::Write(const void* bytes, std::int32_t count) {
     buffer.length = count;
     for (const std::unique_ptr<Writer>& writer : writers_) {
         if (!writer->failed) {
-            writer->queue.push_back(&buffer);
+            writer->queue.push_back({Task::Kind::Write, &buffer});
             ++buffer.users;
         }
     }
@@ -124,15 +124,23 @@ bool FanOutStream::CanSeek() const {
 }
 
 bool FanOutStream::Flush() {
+    return EndTargets(Task::Kind::Flush);
+}
+
+bool FanOutStream::Finish() {
+    return EndTargets(Task::Kind::Finish);
+}
+
+bool FanOutStream::EndTargets(Task::Kind kind) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (const std::unique_ptr<Writer>& writer : writers_) {
         if (!writer->failed) {
-            writer->queue.push_back(nullptr);
-            ++flushing_;
+            writer->queue.push_back({kind, nullptr});
+            ++ending_;
         }
     }
     changed_.notify_all();
-    changed_.wait(lock, [this] { return flushing_ == 0; });
+    changed_.wait(lock, [this] { return ending_ == 0; });
     return left_ > 0;
 }
 
@@ -143,21 +151,22 @@ void FanOutStream::Run(Writer& writer) {
         if (quit_) {
             return;
         }
-        Buffer* const buffer = writer.queue.front();
+        const Task task = writer.queue.front();
         writer.queue.pop_front();
         const bool dropped = writer.failed;
         lock.unlock();
         const bool done =
-            dropped || (buffer != nullptr ? WriteTo(writer, *buffer) : FlushTarget(writer));
+            dropped || (task.kind == Task::Kind::Write ? WriteTo(writer, *task.buffer)
+                                                       : EndTarget(writer, task.kind));
         lock.lock();
         if (!done) {
             writer.failed = true;
             --left_;
         }
-        if (buffer != nullptr) {
-            --buffer->users;
+        if (task.kind == Task::Kind::Write) {
+            --task.buffer->users;
         } else {
-            --flushing_;
+            --ending_;
         }
         changed_.notify_all();
     }
@@ -195,9 +204,17 @@ bool FanOutStream::WriteTo(Writer& writer, const Buffer& buffer) {
     return true;
 }
 
-bool FanOutStream::FlushTarget(Writer& writer) {
-    if (!writer.target.stream->Flush()) {
-        writer.failure = FlushErrorText(*writer.target.stream);
+bool FanOutStream::EndTarget(Writer& writer, Task::Kind kind) {
+    ImageStream& target = *writer.target.stream;
+    if (kind == Task::Kind::Finish) {
+        if (!target.Finish()) {
+            writer.failure = WriteErrorText(target, writer.written);
+            return false;
+        }
+        return true;
+    }
+    if (!target.Flush()) {
+        writer.failure = FlushErrorText(target);
         return false;
     }
     return true;

@@ -51,6 +51,9 @@ class FanOutStream final : public ImageStream {
     // Waits until every target has written what it was handed, then flushes each; false when
     // no target is left.
     bool Flush() override;
+    // The same with each target's Finish (a compressed file's last frame and index) in place of
+    // its flush.
+    bool Finish() override;
 
     // ERROR_WRITE_FAULT, "Every target failed.": what a write or flush that failed meets.
     win::DWORD LastError() const override;
@@ -67,21 +70,29 @@ class FanOutStream final : public ImageStream {
   private:
     struct Buffer;
     struct Writer;
+    // What a writer is handed: a buffer to write, or a flush or finish of its target.
+    struct Task {
+        enum class Kind { Write, Flush, Finish } kind = Kind::Write;
+        Buffer* buffer = nullptr;  // Write
+    };
 
     // Ends the writers and waits for them.
     void Stop();
     void Run(Writer& writer);
     // Writes the buffer to the writer's target; false when that failed (the failure is kept).
     bool WriteTo(Writer& writer, const Buffer& buffer);
-    bool FlushTarget(Writer& writer);
+    // Flushes or finishes the writer's target; false when that failed (the failure is kept).
+    bool EndTarget(Writer& writer, Task::Kind kind);
+    // Hands every target still written a flush or finish and waits until each has done it.
+    bool EndTargets(Task::Kind kind);
     Buffer& FreeBuffer(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     std::vector<std::unique_ptr<Writer>> writers_;
-    std::size_t left_ = 0;      // targets not dropped
-    std::size_t flushing_ = 0;  // writers yet to flush for the Flush that waits
+    std::size_t left_ = 0;    // targets not dropped
+    std::size_t ending_ = 0;  // writers yet to flush or finish for the Flush or Finish that waits
     bool quit_ = false;
     std::int64_t position_ = 0;
 };

@@ -178,14 +178,7 @@ std::string FormatMapFile(const MapIdentity& identity, const RescueMap& map,
             static_cast<unsigned long long>(count * identity.sectorSize), static_cast<char>(state));
     };
     RescueMap held = map;
-    if (heldSectors < map.Sectors()) {
-        map.ForEachRun([&](const SectorRun& run) {
-            const std::int64_t from = std::max(run.first, heldSectors);
-            if (IsWritten(run.state) && from < run.first + run.count) {
-                held.Mark(from, run.first + run.count - from, SectorState::NotTried);
-            }
-        });
-    }
+    held.Forget(std::max<std::int64_t>(heldSectors, 0));
     held.ForEachRun([&](const SectorRun& run) { line(run.first, run.count, run.state); });
     return text;
 }

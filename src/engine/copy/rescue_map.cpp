@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace varnel {
 
@@ -47,6 +48,24 @@ void RescueMap::Mark(std::int64_t first, std::int64_t count, SectorState state) 
         MergeAround(end);
     }
     MergeAround(begin);
+}
+
+void RescueMap::Forget(std::int64_t first) {
+    std::vector<SectorRun> written;
+    ForEachRun([&](const SectorRun& run) {
+        const std::int64_t from = std::max(run.first, first);
+        if (IsWritten(run.state) && from < run.first + run.count) {
+            written.push_back({from, run.first + run.count - from, run.state});
+        }
+    });
+    for (const SectorRun& run : written) {
+        Mark(run.first, run.count, SectorState::NotTried);
+    }
+}
+
+void RescueMap::EndAt(std::int64_t sectors) {
+    sectors_ = std::clamp<std::int64_t>(sectors, 0, sectors_);
+    runs_.erase(runs_.lower_bound(sectors_), runs_.end());
 }
 
 SectorState RescueMap::StateOf(std::int64_t sector) const {

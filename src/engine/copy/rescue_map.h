@@ -43,6 +43,13 @@ class RescueMap {
     // Sets sectors [first, first + count), clipped to the map, to `state`.
     void Mark(std::int64_t first, std::int64_t count, SectorState state);
 
+    // Sectors written (see IsWritten) from `first` on are to be read again: a target that does
+    // not hold them for sure.
+    void Forget(std::int64_t first);
+
+    // The map ends before `sectors` (at most Sectors()): a source that turned out shorter.
+    void EndAt(std::int64_t sectors);
+
     // The state of one sector (0 <= sector < Sectors()).
     SectorState StateOf(std::int64_t sector) const;
 

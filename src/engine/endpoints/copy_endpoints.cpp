@@ -1,7 +1,9 @@
 #include "engine/endpoints/copy_endpoints.h"
 
+#include "engine/endpoints/decoded_image_stream.h"
 #include "engine/endpoints/endpoint_size.h"
 #include "engine/endpoints/pass_through_disk.h"
+#include "engine/endpoints/vhd_image_stream.h"
 #include "engine/errors.h"
 #include "engine/format.h"
 
@@ -63,10 +65,14 @@ std::unique_ptr<ImageStream> OpenCopySource(const Endpoint& source) {
     }
     TFileStream stream = OpenDirectWhereDevice(source, fmOpenReadShared);
     CheckResolved(stream, source);
+    if (source.kind == EndpointKind::CompressedImageFile) {
+        return std::make_unique<DecodedImageStream>(std::move(stream));
+    }
     return std::make_unique<TFileStream>(std::move(stream));
 }
 
-std::unique_ptr<ImageStream> OpenCopyTarget(const Endpoint& target) {
+std::unique_ptr<ImageStream> OpenCopyTarget(const Endpoint& target,
+                                            const EncodingSettings& encoding) {
     switch (target.kind) {
         case EndpointKind::StandardOutput:
             return std::make_unique<TFileStream>(GetStdHandle(STD_OUTPUT_HANDLE),
@@ -76,11 +82,19 @@ std::unique_ptr<ImageStream> OpenCopyTarget(const Endpoint& target) {
         default: {
             // An image file is the copy's alone while it writes it: a second job into it is
             // refused, not mixed in.
-            const bool file =
-                target.kind == EndpointKind::ImageFile || target.kind == EndpointKind::NewImageFile;
+            const bool file = target.kind == EndpointKind::ImageFile ||
+                              target.kind == EndpointKind::NewImageFile ||
+                              target.kind == EndpointKind::CompressedImageFile;
             TFileStream stream = OpenDirectWhereDevice(
                 target, file ? fmOpenReadWriteDenyWrite : fmOpenReadWriteShared);
             CheckResolved(stream, target);
+            if (target.kind == EndpointKind::CompressedImageFile) {
+                return std::make_unique<EncodedImageStream>(std::move(stream), target.format,
+                                                            encoding);
+            }
+            if (target.format == ImageFormat::Vhd) {
+                return std::make_unique<VhdImageStream>(std::move(stream));
+            }
             // Only now, after the user's Yes, is a disk or volume claimed for this program.
             stream.ClaimDevice();
             return std::make_unique<TFileStream>(std::move(stream));

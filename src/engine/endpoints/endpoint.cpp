@@ -6,6 +6,7 @@
 #include "engine/endpoints/disk_geometry.h"
 #include "engine/endpoints/endpoint_size.h"
 #include "engine/endpoints/file_stream.h"
+#include "engine/endpoints/image_file_format.h"
 #include "engine/endpoints/source_kind.h"
 #include "engine/endpoints/source_target_check.h"
 #include "engine/errors.h"
@@ -193,6 +194,8 @@ Endpoint ResolveSource(const std::string& path, const SourceRequest& request) {
     source.size = SizeOfOpenEndpoint(stream);
     if (source.IsDevice()) {
         source.deviceSectorSize = GetDeviceSectorSize(stream);
+    } else {
+        DescribeSourceFile(source, stream);
     }
     return source;
 }
@@ -214,6 +217,7 @@ Endpoint ResolveTarget(const std::string& path, const TargetRequest& request) {
         if (request.keepFile) {
             target.kind = EndpointKind::ImageFile;  // a file to go on in, which was missing
         }
+        DescribeTargetFile(target);
         return target;
     }
     target.kind = kind.value_or(EndpointKind::ImageFile);
@@ -222,6 +226,7 @@ Endpoint ResolveTarget(const std::string& path, const TargetRequest& request) {
         DescribeDevice(target, *stream, request);
     } else if (target.kind == EndpointKind::ImageFile) {
         target.size = stream->Size();
+        DescribeTargetFile(target);
     }
     return target;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/endpoints/compressed/image_format.h"
 #include "engine/endpoints/endpoint_identity.h"
 #include "engine/endpoints/pass_through_disk.h"
 #include "platform/device_facts.h"
@@ -26,6 +27,10 @@ enum class EndpointKind {
     CharacterDevice,  // a target such as a tape: asked about, but it has no size to check
     Pipe,             // a target pipe: opened once, by the copy, and streamed
     StandardOutput,   // kStandardOutputTarget: the image streams to the standard output
+    // An image file compressed or zipped (`format`): a source found to be one by its content,
+    // decoded as it is read; a target named *.zst or *.gz, made anew and compressed as it is
+    // written, front to back.
+    CompressedImageFile,
 };
 
 struct Endpoint {
@@ -43,6 +48,14 @@ struct Endpoint {
     // A disk or volume target: its system name, model, serial and the file systems on it, for
     // the question before it is overwritten; its size there is `size`.
     std::optional<win::DeviceFacts> facts;
+    // How an image file holds the image: as it is (Raw), followed by the footer of a fixed
+    // virtual hard disk (Vhd: `size` is then the image's), or compressed.
+    ImageFormat format = ImageFormat::Raw;
+    // A compressed source: the file's own length, and whether its format states the image's
+    // size. Where it does not (gzip, bzip2), `size` is kOpenEndedSize and the copy ends where
+    // the image does.
+    std::int64_t fileSize = 0;
+    bool sizeKnown = true;
 
     bool IsDevice() const {
         return kind == EndpointKind::Disk || kind == EndpointKind::Volume ||

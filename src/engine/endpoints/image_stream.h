@@ -25,6 +25,15 @@ class ImageStream {
     virtual bool CanSeek() const = 0;
     // Writes all that is still held for the stream to the device; false when that failed.
     virtual bool Flush() = 0;
+    // The image is written as far as it goes: a target that keeps the image in a format of its
+    // own writes what it still holds back and closes the format (a compressed file's last frame
+    // and index, a virtual disk's footer), so that the file is whole up to there. Called once
+    // when a copy ends in any way, before its last flush; false when that failed.
+    virtual bool Finish() { return true; }
+    // The image bytes from the start that a flush makes sure of on a target: all that was
+    // written, unless the target hands the image on to its file in whole units only (the frames
+    // of a compressed file).
+    virtual std::int64_t HeldImageBytes() const;
 
     virtual win::DWORD LastError() const = 0;
     // What LastError() means, as messages give it: the system's text, or the stream's own

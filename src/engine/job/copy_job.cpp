@@ -3,8 +3,10 @@
 #include <optional>
 
 #include "engine/copy/copy_image.h"
+#include "engine/copy/map_file.h"
 #include "engine/endpoints/copy_endpoints.h"
 #include "engine/job/job_plan.h"
+#include "engine/job/open_ended_hosts.h"
 #include "engine/job/window_pass_host.h"
 #include "engine/job/window_services.h"
 #include "engine/verify/chunk_digests.h"
@@ -19,13 +21,19 @@ namespace {
 struct Records {
     std::optional<ChunkDigests> digests;
     std::optional<ImageHasher> hasher;
+    // The target file's own hash, where the file holds more than the image.
+    std::optional<ImageHasher> fileHasher;
 
     explicit Records(const CopyPlan& plan) {
         if (plan.options.verify) {
-            digests.emplace(plan.layout.sectors);
+            // Room for the image where its size is known; more as it comes otherwise.
+            digests.emplace(plan.source.sizeKnown ? plan.layout.sectors : 0);
         }
         if (plan.options.hash) {
             hasher.emplace();
+            if (plan.target.format != ImageFormat::Raw) {
+                fileHasher.emplace();
+            }
         }
     }
 
@@ -48,10 +56,36 @@ struct Records {
     bool HashedInOrder(const CopyPlan& plan) const {
         return hasher && hasher->InOrder() && hasher->End() == plan.layout.ImageBytes();
     }
+
+    // A pass after the copy reads the target back: to verify it, to hash the image the copy
+    // could not hash as it wrote, or to hash the file that holds the image.
+    bool NeedReadBack(const CopyPlan& plan) const {
+        return plan.options.verify || (hasher && !HashedInOrder(plan)) || fileHasher;
+    }
 };
 
-// The pass after a complete copy: verifies the target against the digests, and hashes the
-// image when the copy could not hash it as it wrote.
+// How a compressed target is written: at the plan's level, and a copy that goes on from its
+// map after what the map says was written.
+EncodingSettings EncodingOf(const CopyPlan& plan) {
+    EncodingSettings encoding;
+    encoding.level = plan.options.compressionLevel;
+    if (plan.resuming) {
+        encoding.goOnAfter = WrittenImageBytes(plan.startingMap);
+    }
+    return encoding;
+}
+
+// The plan as the copy found it: a source of unknown size ends where the copy found its end.
+CopyPlan AsCopied(const CopyPlan& plan, const CopyResult& result) {
+    CopyPlan copied = plan;
+    if (!plan.source.sizeKnown) {
+        copied.layout = plan.layout.EndingAt(result.sourcePosition);
+    }
+    return copied;
+}
+
+// The pass after a complete copy: verifies the target against the digests, hashes the image
+// when the copy could not hash it as it wrote, and hashes a file that holds more than the image.
 void ReadBack(WindowServices& window, PassHost& host, const CopyPlan& plan, const RescueMap& map,
               ImageStream& target, Records& records, CopyResult& result) {
     std::optional<ImageHasher> readBackHasher;
@@ -59,25 +93,61 @@ void ReadBack(WindowServices& window, PassHost& host, const CopyPlan& plan, cons
         records.hasher.reset();
         readBackHasher.emplace();
     }
+    ReadBackPlan readBack;
+    readBack.copy = &plan;
+    readBack.map = &map;
+    readBack.digests = records.digests ? &*records.digests : nullptr;
+    readBack.hasher = readBackHasher ? &*readBackHasher : nullptr;
+    readBack.deviceTarget = plan.target.IsDevice() ? &static_cast<TFileStream&>(target) : nullptr;
+    if (records.fileHasher) {
+        readBack.fileBytes = [&](std::int64_t offset, const std::uint8_t* bytes,
+                                 std::size_t length) {
+            records.fileHasher->Feed(offset, bytes, length);
+        };
+    }
     window.SecondPassStarted(plan.options.verify);
-    const ReadBackResult readBack = ReadBackImage(
-        host, {&plan, &map, records.digests ? &*records.digests : nullptr,
-               readBackHasher ? &*readBackHasher : nullptr,
-               plan.target.IsDevice() ? &static_cast<TFileStream&>(target) : nullptr});
-    if (readBack.stopped) {
+    const ReadBackResult done = ReadBackImage(host, readBack);
+    if (done.stopped) {
         result.verifyStopped = plan.options.verify;
         result.hashStopped = !plan.options.verify;
-        result.readBackStoppedAt = readBack.stoppedAt;
+        result.readBackStoppedAt = done.stoppedAt;
         return;
     }
-    CheckVerified(readBack);
+    CheckVerified(done);
     result.verified = plan.options.verify;
     if (readBackHasher) {
         result.sha256 = readBackHasher->Finish();
     }
+    if (records.fileHasher) {
+        result.fileSha256 = records.fileHasher->Finish();
+    }
 }
 
 }  // namespace
+
+std::unique_ptr<ImageStream> OpenPlannedTarget(const CopyPlan& plan) {
+    return OpenCopyTarget(plan.target, EncodingOf(plan));
+}
+
+std::int64_t GaugeSpan(const CopyPlan& plan) {
+    // A source of unknown size: the gauge spans the compressed file.
+    return plan.source.sizeKnown ? plan.layout.sourceSize : plan.source.fileSize;
+}
+
+CopyResult CopyPlanned(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
+                       ImageStream& source, ImageStream& target, RescueMap& map,
+                       const CopyPasses::Recorder& recorder) {
+    if (plan.source.kind == EndpointKind::CompressedImageFile) {
+        window.DecodingSource(ImageFormatName(plan.source.format));
+    }
+    std::optional<CompressedProgressHost> compressedHost;
+    if (!plan.source.sizeKnown) {
+        compressedHost.emplace(host, static_cast<const DecodedImageStream&>(source));
+    }
+    const ShownMap shown(host, map, plan.layout);
+    return CopyImage(compressedHost ? static_cast<PassHost&>(*compressedHost) : host, plan, source,
+                     target, map, recorder);
+}
 
 struct TargetCheck::Kept {
     explicit Kept(const CopyPlan& plan) : records(plan) {}
@@ -96,8 +166,14 @@ void TargetCheck::Finish(WindowServices& window, PassHost& host, const RescueMap
                          ImageStream& target, CopyResult& result) {
     Records& records = kept_->records;
     result.imageBytesLeftOut = plan_.LeftOutBytes();
-    if (plan_.options.verify || (records.hasher && !records.HashedInOrder(plan_))) {
-        ReadBack(window, host, plan_, map, target, records, result);
+    const CopyPlan copied = AsCopied(plan_, result);
+    if (records.NeedReadBack(copied)) {
+        std::optional<RescaledProgressHost> rescaled;
+        if (!plan_.source.sizeKnown) {
+            rescaled.emplace(host, copied.layout.sourceSize, plan_.source.fileSize);
+        }
+        ReadBack(window, rescaled ? static_cast<PassHost&>(*rescaled) : host, copied, map, target,
+                 records, result);
         if (result.verifyStopped || result.hashStopped) {
             return;
         }
@@ -109,13 +185,15 @@ void TargetCheck::Finish(WindowServices& window, PassHost& host, const RescueMap
 
 namespace {
 
-// The copy on a host the caller made for it.
-CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan) {
+// The copy on a host the caller made for it, on the caller's map.
+CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
+                     RescueMap& map) {
     const std::unique_ptr<ImageStream> source = OpenCopySource(plan.source);
-    const std::unique_ptr<ImageStream> target = OpenCopyTarget(plan.target);
+    const std::unique_ptr<ImageStream> target = OpenPlannedTarget(plan);
     TargetCheck check(plan);
-    RescueMap map = plan.startingMap;
-    CopyResult result = CopyImage(host, plan, *source, *target, map, check.Recorder());
+    // A compressed file gone on with holds its whole frames only, however far its map says.
+    map.Forget(target->HeldImageBytes() / kImageSector);
+    CopyResult result = CopyPlanned(window, host, plan, *source, *target, map, check.Recorder());
     if (!result.stopped) {
         check.Finish(window, host, map, *target, result);
     }
@@ -125,8 +203,13 @@ CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPla
 }  // namespace
 
 CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan) {
-    WindowPassHost host(window, plan.layout.sourceSize);
-    return RunOnHost(window, host, plan);
+    RescueMap map = plan.startingMap;
+    return RunPlannedCopy(window, plan, map);
+}
+
+CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan, RescueMap& map) {
+    WindowPassHost host(window, GaugeSpan(plan));
+    return RunOnHost(window, host, plan, map);
 }
 
 CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
@@ -139,7 +222,8 @@ CopyResult CopySectors(WindowServices& window, const std::string& sourcePath,
     CopyPlan plan = PlanCopy(ResolveSource(sourcePath), ResolveTarget(targetPath, {}), sourceSize,
                              sectorSize, startOffset, options, resuming);
     CheckPlan(plan);
-    return RunOnHost(window, host, plan);
+    RescueMap map = plan.startingMap;
+    return RunOnHost(window, host, plan, map);
 }
 
 }  // namespace varnel

@@ -7,8 +7,7 @@ namespace varnel {
 
 namespace {
 
-constexpr double kMiB = 1024.0 * 1024.0;
-constexpr double kGiB = kMiB * 1024.0;
+constexpr std::int64_t kMiB = 1024 * 1024;
 
 // Why a file system stays mounted, or nothing when it may be unmounted.
 std::string ReasonToKeep(const win::MountedFileSystem& mount) {
@@ -34,11 +33,8 @@ std::string ReasonToKeep(const win::MountedFileSystem& mount) {
 
 std::string DeviceSizeText(std::int64_t bytes, const char* bytesWord) {
     const long long exact = static_cast<long long>(bytes);
-    if (bytes >= static_cast<std::int64_t>(kGiB)) {
-        return Format("%.1f GB (%lld %s)", static_cast<double>(bytes) / kGiB, exact, bytesWord);
-    }
-    if (bytes >= static_cast<std::int64_t>(kMiB)) {
-        return Format("%.1f MB (%lld %s)", static_cast<double>(bytes) / kMiB, exact, bytesWord);
+    if (bytes >= kMiB) {
+        return Format("%s (%lld %s)", SizeText(bytes).c_str(), exact, bytesWord);
     }
     return Format("%lld %s", exact, bytesWord);
 }

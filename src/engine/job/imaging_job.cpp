@@ -4,10 +4,12 @@
 #include "engine/format.h"
 #include "engine/job/copy_job.h"
 #include "engine/job/job_plan.h"
+#include "engine/job/job_report.h"
 #include "engine/job/several_targets_job.h"
 #include "engine/job/target_fit.h"
 #include "engine/job/target_question.h"
 #include "engine/job/window_services.h"
+#include "engine/verify/read_back.h"
 #include "engine/verify/verify_text.h"
 
 namespace varnel {
@@ -26,14 +28,45 @@ class ControlsLock {
     WindowServices& window_;
 };
 
+// The job from its plan on: the checks, the sector size found, the questions before a device is
+// overwritten (see ConfirmTarget), the copy. `map` follows the copy. False when the user declined.
+bool RunPlan(WindowServices& window, CopyPlan& plan, RescueMap& map, JobOutcome& outcome) {
+    CheckPlan(plan);
+    map = plan.startingMap;
+    if (!plan.sectorSizeFound.empty()) {
+        window.ShowFinding(plan.sectorSizeFound);
+    }
+    if (!ConfirmTarget(window, plan)) {
+        return false;
+    }
+    map = plan.startingMap;
+    outcome.copy = RunPlannedCopy(window, plan, map);
+    return true;
+}
+
+// Writes the job's report when the inputs ask for one: the reason when it could not be
+// written, otherwise nothing.
+std::string WriteReport(const JobInputs& inputs, const JobReport& report) {
+    if (inputs.ReportPath.empty()) {
+        return "";
+    }
+    try {
+        WriteTextFile(inputs.ReportPath, JobReportText(report));
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "";
+}
+
 }  // namespace
 
 JobOutcome RunImagingJob(WindowServices& window) {
     JobOutcome outcome;
+    outcome.started = std::chrono::system_clock::now();
     ControlsLock lock(window);
     const JobInputs inputs = window.ReadJobInputs();
-    CheckEndpoints(window, inputs.SourceFieldText, inputs.TargetFieldText);
-    if (inputs.SourcePath.empty() || inputs.TargetPath.empty()) {
+    if (!CheckEndpoints(window, inputs.SourceFieldText, inputs.TargetFieldText) ||
+        inputs.SourcePath.empty() || inputs.TargetPath.empty()) {
         return outcome;
     }
     if (!inputs.MoreTargetPaths.empty()) {
@@ -46,16 +79,27 @@ JobOutcome RunImagingJob(WindowServices& window) {
         window.ShowCompletion(CompletionMessage(outcome.copy));
         return outcome;
     }
-    CheckPlan(*plan);
-    if (!plan->sectorSizeFound.empty()) {
-        window.ShowFinding(plan->sectorSizeFound);
+    if (!inputs.ReportPath.empty()) {
+        CheckReportIsApart(inputs.ReportPath, *plan);
     }
-    if (!ConfirmTarget(window, *plan)) {
-        outcome.kind = JobOutcome::Kind::Declined;
-        return outcome;
+    RescueMap map = plan->startingMap;
+    try {
+        if (!RunPlan(window, *plan, map, outcome)) {
+            outcome.kind = JobOutcome::Kind::Declined;
+            return outcome;
+        }
+    } catch (const Exception& error) {
+        // The report of a failed job; a report that cannot be written leaves the failure as
+        // what the user sees.
+        WriteReport(inputs, {*plan, map, nullptr, error.Message(),
+                             dynamic_cast<const EVerifyError*>(&error) != nullptr, outcome.started,
+                             std::chrono::system_clock::now()});
+        throw;
     }
-    outcome.copy = RunPlannedCopy(window, *plan);
     outcome.kind = JobOutcome::Kind::Copied;
+    outcome.ended = std::chrono::system_clock::now();
+    outcome.reportError =
+        WriteReport(inputs, {*plan, map, &outcome.copy, "", false, outcome.started, outcome.ended});
     // A stopped copy is not complete: the front end says where it stopped.
     if (!outcome.copy.stopped) {
         window.ShowCompletion(CompletionMessage(outcome.copy));
@@ -71,11 +115,13 @@ void RequestPause(WindowServices& window) {
     window.PauseRequested() = true;
 }
 
-void CheckEndpoints(WindowServices& window, const std::string& sourceField,
+bool CheckEndpoints(WindowServices& window, const std::string& sourceField,
                     const std::string& targetField) {
     if (sourceField.empty() || targetField.empty()) {
         window.ShowMessage("数据源或者数据目标没有填写!");
+        return false;
     }
+    return true;
 }
 
 namespace {

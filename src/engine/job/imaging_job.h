@@ -1,6 +1,7 @@
 // The imaging job that Start runs, and the two request buttons.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,23 +22,31 @@ struct JobOutcome {
     };
     Kind kind = Kind::NothingToDo;
     CopyResult copy;
+    // When the job began (Start) and ended (the copy's end).
+    std::chrono::system_clock::time_point started;
+    std::chrono::system_clock::time_point ended;
+    // The report asked for (JobInputs::ReportPath) could not be written: why; empty otherwise.
+    std::string reportError;
     // A job with several targets: what became of each, in the order they were named (`copy`
     // then tells what the copy read of the source).
     std::vector<TargetOutcome> targets;
 };
 
 // What Start runs: one job against the window (with further targets named, see
-// RunJobToTargets). A copy that ran to its end shows the completion
-// text; a stopped one shows nothing, and the front end reports StoppedMessage. Exceptions
-// leave it after the controls have been unlocked.
+// RunJobToTargets). When a field is empty the job ends after the
+// warning, with nothing opened or written. A copy that ran to its end shows the completion
+// text; a stopped one shows nothing, and the front end reports StoppedMessage. With a report
+// path, the report is written once the endpoints are resolved and the job ends in any way (see
+// JobReport); a report path that names the source or the target is refused before anything is
+// written (EWriteError). Exceptions leave it after the controls have been unlocked.
 JobOutcome RunImagingJob(WindowServices& window);
 
 // What Stop and Pause do: set their flag and nothing else.
 void RequestStop(WindowServices& window);
 void RequestPause(WindowServices& window);
 
-// Shows the empty-field warning when either field text is empty; never ends the job.
-void CheckEndpoints(WindowServices& window, const std::string& sourceField,
+// Shows the empty-field warning when either field text is empty; true when both are filled in.
+bool CheckEndpoints(WindowServices& window, const std::string& sourceField,
                     const std::string& targetField);
 
 // The completion text, with a line about unreadable sectors when there were any.

@@ -11,7 +11,9 @@
 #include "engine/endpoints/source_target_check.h"
 #include "engine/errors.h"
 #include "engine/format.h"
+#include "engine/job/compressed_plan.h"
 #include "engine/job/device_question.h"
+#include "engine/job/file_apart.h"
 #include "engine/job/start_text.h"
 #include "engine/job/target_fit.h"
 #include "engine/job/window_services.h"
@@ -24,7 +26,7 @@ namespace {
 // Holes only ever go into a file that was empty: anything else keeps old bytes there.
 bool SparseTarget(const CopyPlan& plan, bool wanted) {
     const Endpoint& target = plan.target;
-    return wanted && !plan.resuming &&
+    return wanted && !plan.resuming && target.format == ImageFormat::Raw &&
            (target.kind == EndpointKind::NewImageFile ||
             (target.kind == EndpointKind::ImageFile && target.size == 0));
 }
@@ -125,9 +127,10 @@ SectorSizeChoice ChooseSectorSize(const JobInputs& inputs, const Endpoint& sourc
             "520 bytes."};
 }
 
-// A disk or volume must take the whole image, or the image without an end that is unused.
+// A disk or volume must take the whole image, or the image without an end that is unused, where
+// the source states its size.
 void CheckTargetTakesImage(CopyPlan& plan) {
-    if (!plan.target.IsDevice()) {
+    if (!plan.target.IsDevice() || !plan.source.sizeKnown) {
         return;
     }
     const std::int64_t needed = plan.layout.ImageBytes();
@@ -146,18 +149,11 @@ void CheckMapIsApart(const CopyPlan& plan) {
     if (mapPath.empty() || !MapFileExists(mapPath)) {
         return;
     }
-    std::optional<EndpointIdentity> map;
-    try {
-        map = IdentityOf(TFileStream(mapPath, fmOpenReadShared));
-    } catch (const EFOpenError&) {
-        return;  // reading it says why not
-    }
-    for (const Endpoint* endpoint : {&plan.source, &plan.target}) {
-        if (map && map == endpoint->identity) {
-            throw EMapError(Format("The map \"%s\" is the %s; give the map a name of its own.",
-                                   win::GetFullPathNameA(mapPath).c_str(),
-                                   endpoint == &plan.source ? "source" : "target"));
-        }
+    // One that cannot be opened: reading it says why not.
+    if (const Endpoint* endpoint = EndpointAt(mapPath, plan)) {
+        throw EMapError(Format("The map \"%s\" is the %s; give the map a name of its own.",
+                               win::GetFullPathNameA(mapPath).c_str(),
+                               EndpointWord(*endpoint, plan)));
     }
 }
 
@@ -177,6 +173,9 @@ void TakeStartingMap(CopyPlan& plan) {
             "the map to start the copy anew.",
             win::GetFullPathNameA(plan.options.mapPath).c_str(), static_cast<long long>(written),
             plan.target.FullName().c_str(), static_cast<long long>(plan.target.size)));
+    }
+    if (plan.target.kind == EndpointKind::CompressedImageFile) {
+        GoOnInOrder(plan.startingMap);
     }
 }
 
@@ -222,7 +221,7 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
     CopyPlan plan =
         PlanCopy(std::move(source), std::move(target), sourceSize, sectorSize.size, startOffset,
                  CopyOptions{inputs.ReadAttempts, inputs.MapPath, inputs.SparseFile, inputs.Verify,
-                             inputs.Hash, inputs.DataInSector},
+                             inputs.Hash, inputs.DataInSector, inputs.CompressionLevel},
                  resuming);
     plan.sectorSizeFound = sectorSize.found;
     return plan;
@@ -231,6 +230,7 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs) {
 void CheckPlan(CopyPlan& plan) {
     CheckTargetIsNotSource(plan.source, plan.target);
     CheckStreamTarget(plan);
+    CheckCompressedPlan(plan);
     CheckMapIsApart(plan);
     CheckMountedTarget(plan);
     CheckResumedVerify(plan);

@@ -36,13 +36,16 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs);
 // copy goes on from out of the map file once it is found to belong to this copy:
 // - a stream target with a map (EMapError) or a verify (EWriteError): a stream cannot be
 //   written again or read back;
+// - a map or a compression level that a compressed endpoint does not allow (see
+//   CheckCompressedPlan);
 // - a target that is the source or holds its data (EFCreateError);
 // - a disk or volume target with file systems that must stay mounted (EDeviceError);
 // - a map file that is the source or the target (EMapError);
 // - a verify of a copy that goes on from its map (EMapError): the earlier run kept no record
 //   of what it wrote;
-// - a disk or volume target too small for the image (EDeviceError), unless the image's end
-//   that it cannot take is unused: the plan is then fitted to it (see FitToTarget);
+// - a disk or volume target too small for the image, where the source states its size
+//   (EDeviceError), unless the image's end that it cannot take is unused: the plan is then
+//   fitted to it (see FitToTarget);
 // - a map file that cannot be read, is no map, belongs to another copy or to a target made
 //   anew since, or says more was written than the target holds (EMapError).
 void CheckPlan(CopyPlan& plan);

@@ -22,13 +22,21 @@ namespace varnel {
 
 namespace {
 
-void RefuseMap(const JobInputs& inputs) {
+// The map and the report each tell of a copy to one target.
+void RefuseOneTargetFiles(const JobInputs& inputs) {
     if (!inputs.MapPath.empty()) {
         throw EMapError(
             Format("A copy to several targets keeps no map, and \"%s\" would "
                    "record a copy to one: copy to each target on its own to keep "
                    "a map.",
                    win::GetFullPathNameA(inputs.MapPath).c_str()));
+    }
+    if (!inputs.ReportPath.empty()) {
+        throw EWriteError(
+            Format("A copy to several targets writes no report, and \"%s\" would "
+                   "report a copy to one: copy to each target on its own to have "
+                   "a report.",
+                   win::GetFullPathNameA(inputs.ReportPath).c_str()));
     }
 }
 
@@ -87,7 +95,7 @@ struct OpenTarget {
 }  // namespace
 
 void RunJobToTargets(WindowServices& window, const JobInputs& inputs, JobOutcome& outcome) {
-    RefuseMap(inputs);
+    RefuseOneTargetFiles(inputs);
     std::optional<std::vector<CopyPlan>> plans = PlanEach(inputs);
     if (!plans) {
         outcome.kind = JobOutcome::Kind::NoSectorSize;
@@ -120,7 +128,7 @@ void RunJobToTargets(WindowServices& window, const JobInputs& inputs, JobOutcome
 std::vector<TargetOutcome> RunPlannedCopies(WindowServices& window,
                                             const std::vector<CopyPlan>& plans, CopyResult& copy) {
     const CopyPlan lead = LeadPlan(plans);
-    WindowPassHost host(window, lead.layout.sourceSize);
+    WindowPassHost host(window, GaugeSpan(lead));
     const std::unique_ptr<ImageStream> source = OpenCopySource(lead.source);
     std::vector<TargetOutcome> outcomes(plans.size());
     std::vector<OpenTarget> open;
@@ -128,7 +136,7 @@ std::vector<TargetOutcome> RunPlannedCopies(WindowServices& window,
     for (std::size_t k = 0; k < plans.size(); ++k) {
         outcomes[k].name = plans[k].target.FullName();
         try {
-            OpenTarget target{k, OpenCopyTarget(plans[k].target),
+            OpenTarget target{k, OpenPlannedTarget(plans[k]),
                               std::make_unique<TargetCheck>(plans[k])};
             written.push_back({target.stream.get(), plans[k].layout.ImageBytes(),
                                plans[k].Patches(), target.check->Recorder()});
@@ -144,7 +152,7 @@ std::vector<TargetOutcome> RunPlannedCopies(WindowServices& window,
     RescueMap map = lead.startingMap;
     bool copied = true;
     try {
-        copy = CopyImage(host, lead, *source, fan, map, {});
+        copy = CopyPlanned(window, host, lead, *source, fan, map, {});
     } catch (const EWriteError&) {
         // The fan-out fails only with its last target: each one's failure says why.
         copied = false;

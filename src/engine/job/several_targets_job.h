@@ -31,8 +31,9 @@ struct TargetOutcome {
 // plans are checked one by one (see CheckPlan), and a target named twice is refused
 // (EFCreateError) before anything is written; the window is asked about each (see
 // ConfirmTarget), and one No declines the whole job. Then RunPlannedCopies; the completion is
-// shown when the copy ran to its end and a target holds the image. A map is refused
-// (EMapError) before anything is resolved: it records the copy to one target. Fills `outcome`
+// shown when the copy ran to its end and a target holds the image. A map (EMapError) or a
+// report (EWriteError) is refused before anything is resolved: each tells of a copy to one
+// target. Fills `outcome`
 // as RunImagingJob does, with every target's outcome in order.
 void RunJobToTargets(WindowServices& window, const JobInputs& inputs, JobOutcome& outcome);
 

@@ -8,7 +8,9 @@
 
 namespace varnel {
 
+class RescueMap;
 class WindowServices;
+struct SectorLayout;
 
 class WindowPassHost final : public PassHost {
   public:
@@ -24,9 +26,30 @@ class WindowPassHost final : public PassHost {
     void ShowPosition(std::int64_t sourcePosition) override;
     void ReportProgress(std::int64_t done, std::int64_t total) override;
 
+    // From now on the window is shown `map` at every step (WindowServices::ShowCopyMap), until
+    // EndMap, which shows it once more as the copy left it.
+    void ShowMap(const RescueMap& map, const SectorLayout& layout);
+    void EndMap();
+
   private:
     WindowServices& window_;
     std::int64_t gaugeUnit_;
+    const RescueMap* map_ = nullptr;
+    const SectorLayout* layout_ = nullptr;
+};
+
+// Shows the copy's map on the host while it lives (see WindowPassHost::ShowMap).
+class ShownMap {
+  public:
+    ShownMap(WindowPassHost& host, const RescueMap& map, const SectorLayout& layout) : host_(host) {
+        host_.ShowMap(map, layout);
+    }
+    ~ShownMap() { host_.EndMap(); }
+    ShownMap(const ShownMap&) = delete;
+    ShownMap& operator=(const ShownMap&) = delete;
+
+  private:
+    WindowPassHost& host_;
 };
 
 }  // namespace varnel

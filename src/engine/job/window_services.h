@@ -10,7 +10,9 @@
 
 namespace varnel {
 
+class RescueMap;
 class TGauge;
+struct SectorLayout;
 
 // The window's inputs of one job, read when Start is pressed.
 struct JobInputs {
@@ -36,6 +38,20 @@ struct JobInputs {
     bool SparseFile = true;  // a new target file gets holes where the image holds zeros
     bool Verify = false;     // read the target back after the copy and compare
     bool Hash = false;       // the image's SHA-256 (the command line's --hash)
+    // Where the job writes its report at its end, complete, stopped or failed, once its
+    // endpoints are resolved (see WriteJobReport); empty for none.
+    std::string ReportPath;
+    // The compression level of a compressed target; 0 for its format's default.
+    int CompressionLevel = 0;
+};
+
+// The copy's map at one step: which source sectors are copied, unreadable, to be read sector by
+// sector or not tried yet, and how they lie in the source.
+struct CopyMapView {
+    const RescueMap& map;
+    const SectorLayout& layout;
+    std::int64_t sourcePosition;  // as the gauge shows it: the source byte the copy has come to
+    bool ended;                   // the copy ended, in any way: the last view of this map
 };
 
 class WindowServices {
@@ -90,6 +106,15 @@ class WindowServices {
     // The copy is complete and a second pass reads the target back: to verify it (`verifying`)
     // or only to hash it. The gauge and the progress start again from the start offset.
     virtual void SecondPassStarted(bool /*verifying*/) {}
+
+    // Told the copy's map at the top of every step of the copy, and once more when the copy
+    // ends. Cheap: the window may keep the references and draw from them at its own pace; they
+    // hold until the call with `ended` returns.
+    virtual void ShowCopyMap(const CopyMapView& /*view*/) {}
+
+    // The copy's source is a compressed or zipped image file, decoded as the copy runs:
+    // `format` names the format ("zstd", "gzip", "xz", "bzip2", "zip").
+    virtual void DecodingSource(const std::string& /*format*/) {}
 };
 
 }  // namespace varnel

@@ -62,6 +62,9 @@ void ChunkDigests::Record(std::int64_t first, const std::uint8_t* bytes, std::in
     while (count > 0) {
         const std::int64_t chunk = first / kDigestChunkSectors;
         const std::int64_t inChunk = std::min(count, (chunk + 1) * kDigestChunkSectors - first);
+        if (static_cast<std::size_t>(chunk) >= digests_.size()) {
+            digests_.resize(static_cast<std::size_t>(chunk) + 1, 0);
+        }
         digests_[static_cast<std::size_t>(chunk)] += SectorsDigest(first, bytes, inChunk);
         first += inChunk;
         bytes += inChunk * 512;

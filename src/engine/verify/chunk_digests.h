@@ -25,12 +25,14 @@ class ChunkDigests {
     explicit ChunkDigests(std::int64_t sectors);
 
     // Records that output sectors [first, first + count) hold `bytes`. Every sector is to be
-    // recorded once.
+    // recorded once. Sectors past the room make more (an image whose size was not known).
     void Record(std::int64_t first, const std::uint8_t* bytes, std::int64_t count);
 
     // The digest recorded for chunk `chunk` (output sectors from chunk × 512).
     std::uint64_t Recorded(std::int64_t chunk) const {
-        return digests_[static_cast<std::size_t>(chunk)];
+        return static_cast<std::size_t>(chunk) < digests_.size()
+                   ? digests_[static_cast<std::size_t>(chunk)]
+                   : 0;
     }
 
   private:

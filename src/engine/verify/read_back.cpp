@@ -27,8 +27,7 @@ class ReadBack {
           plan_(plan),
           range_(plan.copy->layout),
           targetName_(plan.copy->target.FullName()),
-          target_(plan.deviceTarget != nullptr ? *plan.deviceTarget
-                                               : OwnTarget(plan.copy->target.openPath)),
+          target_(Target()),
           block_(static_cast<std::size_t>(kBlockBytes), kAlignment) {}
 
     ReadBackResult Run();
@@ -54,25 +53,40 @@ class ReadBack {
     const ReadBackPlan& plan_;
     const SectorLayout& range_;
     const std::string targetName_;
-    // A file target's own unbuffered stream (ownTarget_ is made before target_ refers to it).
-    TFileStream& OwnTarget(const std::string& path) {
-        return ownTarget_.emplace(path, fmOpenReadShared, win::FILE_FLAG_NO_BUFFERING);
-    }
+    // What the target is read through: a device's copy stream, or a stream of the read-back's
+    // own (made before target_ refers to it) on the file, dropped from the system's cache.
+    ImageStream& Target();
 
     std::optional<TFileStream> ownTarget_;
-    TFileStream& target_;
+    std::unique_ptr<DecodedImageStream> decoded_;
+    ImageStream& target_;
     AlignedBuffer block_;
     AlignedBuffer sourceChunk_{0, kAlignment};
     std::unique_ptr<ImageStream> source_;
     ReadBackResult result_;
 };
 
-ReadBackResult ReadBack::Run() {
-    const std::int64_t imageBytes = range_.sectors * kOutputSector;
-    if (!layer::DropCachedRange(target_.Handle(), 0, imageBytes)) {
+ImageStream& ReadBack::Target() {
+    const Endpoint& target = plan_.copy->target;
+    TFileStream& file =
+        plan_.deviceTarget != nullptr
+            ? *plan_.deviceTarget
+            : ownTarget_.emplace(target.openPath, fmOpenReadShared, win::FILE_FLAG_NO_BUFFERING);
+    const std::int64_t length = ownTarget_ ? file.Size() : range_.ImageBytes();
+    if (!layer::DropCachedRange(file.Handle(), 0, length)) {
         throw EReadError(Format("Cannot read file \"%s\" past the system's cache. %s",
                                 targetName_.c_str(), SystemErrorText(win::GetLastError()).c_str()));
     }
+    if (target.format == ImageFormat::Raw) {
+        return file;
+    }
+    decoded_ = std::make_unique<DecodedImageStream>(std::move(file), true, plan_.fileBytes);
+    ownTarget_.reset();
+    return *decoded_;
+}
+
+ReadBackResult ReadBack::Run() {
+    const std::int64_t imageBytes = range_.sectors * kOutputSector;
     for (std::int64_t position = 0; position < imageBytes; position += kBlockBytes) {
         if (!BeginStep(position)) {
             result_.stopped = true;
@@ -104,6 +118,9 @@ ReadBackResult ReadBack::Run() {
         const std::int64_t sectorsDone = position / kOutputSector + length / kOutputSector;
         host_.ReportProgress(sectorsDone * range_.sectorSize, range_.RangeBytes());
     }
+    if (decoded_ && plan_.fileBytes) {
+        decoded_->ReadRestOfFile();
+    }
     return result_;
 }
 
@@ -120,15 +137,14 @@ bool ReadBack::BeginStep(std::int64_t position) {
 std::int64_t ReadBack::ReadBlock(std::int64_t position, std::int64_t length) {
     // A file read past the cache takes whole units of its volume's sector; a device is served
     // any length by the layer, and must not be asked for bytes past its end.
-    const std::int64_t asked = plan_.deviceTarget != nullptr
-                                   ? length
-                                   : (length + kAlignment - 1) / kAlignment * kAlignment;
+    const std::int64_t asked =
+        ownTarget_ ? (length + kAlignment - 1) / kAlignment * kAlignment : length;
     target_.SetPosition(position);
     const std::int32_t got = target_.Read(block_.Data(), static_cast<std::int32_t>(asked));
     if (got < length && target_.LastError() != win::ERROR_SUCCESS) {
         throw EReadError(Format("Cannot read file \"%s\" at byte %lld. %s", targetName_.c_str(),
                                 static_cast<long long>(position + got),
-                                SystemErrorText(target_.LastError()).c_str()));
+                                target_.LastErrorText().c_str()));
     }
     return std::min<std::int64_t>(got, length);
 }

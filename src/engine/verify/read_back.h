@@ -8,6 +8,7 @@
 #include "engine/copy/copy_plan.h"
 #include "engine/copy/pass_host.h"
 #include "engine/copy/rescue_map.h"
+#include "engine/endpoints/decoded_image_stream.h"
 #include "engine/endpoints/file_stream.h"
 #include "engine/errors.h"
 #include "engine/verify/chunk_digests.h"
@@ -42,17 +43,21 @@ struct ReadBackPlan {
     // cache and still holding the device's claim: on Windows the copy's handle holds the
     // locks of the volumes, which refuse every other handle until it closes. Null for a file.
     TFileStream* deviceTarget = nullptr;
+    // A target file that holds more than the image (a compressed file, a virtual disk's
+    // footer) is read as the image decoded from it; this is told every byte of the file, in
+    // order, for the file's own hash (may be empty).
+    DecodedImageStream::FileBytes fileBytes;
 };
 
 // Reads the image's range of the target (its first range.sectors × 512 bytes) through a
-// handle that bypasses the system's cache (a file's own, or a device's copy stream), in
-// large blocks, with Stop, Pause, the
+// handle that bypasses the system's cache (a file's own, or a device's copy stream), decoded
+// where the file holds more than the image, in large blocks, with Stop, Pause, the
 // gauge and the progress as the copy has them. With digests, each chunk of 512 sectors is
 // compared with its recorded digest; a chunk that differs is read from the source again, and
 // when that reads back exactly as it was written its sectors are compared one by one, so the
 // count and the first differing sector are exact. With a hasher, every byte read is fed to it.
-// Raises EReadError when the target cannot be opened or read, or ends before the image when
-// there is nothing to verify.
+// Raises EReadError when the target cannot be opened, read or decoded, or ends before the image
+// when there is nothing to verify.
 ReadBackResult ReadBackImage(PassHost& host, const ReadBackPlan& plan);
 
 // Raises EVerifyError for a result with differing sectors.

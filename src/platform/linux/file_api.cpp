@@ -491,7 +491,14 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
     }
     info.fd = fd;
     SetLastError(ERROR_SUCCESS);
-    return linux_backend::RegisterHandle(std::move(info));
+    const HANDLE handle = linux_backend::RegisterHandle(std::move(info));
+    if (handle != INVALID_HANDLE_VALUE) {
+        if (const auto opened = linux_backend::FindHandle(handle)) {
+            backend::NoteOpened(linux_backend::Hooked(*opened));
+        }
+        SetLastError(ERROR_SUCCESS);
+    }
+    return handle;
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void*) {
@@ -568,6 +575,28 @@ BOOL FlushFileBuffers(HANDLE file) {
         if (const int error = info->writeBehind->Error(); error != 0) {
             return linux_backend::FailWithHostError(error);
         }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    const auto info = linux_backend::FindHandle(file);
+    if (!info) {
+        return Fail(ERROR_INVALID_HANDLE);
+    }
+    if ((info->access & GENERIC_WRITE) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    struct stat st {};
+    if (::fstat(info->fd, &st) != 0) {
+        return linux_backend::FailWithHostError(errno);
+    }
+    if (!S_ISREG(st.st_mode) || !info->position) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    if (::ftruncate(info->fd, static_cast<off_t>(info->position->load())) != 0) {
+        return linux_backend::FailWithHostError(errno);
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;

@@ -22,6 +22,8 @@ std::string OwnText(DWORD errorCode) {
             return "The device is in use by a mounted file system or by another program.";
         case ERROR_HANDLE_EOF:
             return "Reached the end of the file.";
+        case ERROR_INVALID_DATA:
+            return "The data is invalid.";
         case ERROR_INSUFFICIENT_BUFFER:
             return "The data area passed to a system call is too small.";
         case ERROR_MORE_DATA:

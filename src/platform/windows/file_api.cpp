@@ -255,6 +255,7 @@ HANDLE CreateFileA(const char* fileName, DWORD desiredAccess, DWORD shareMode,
         info.strictSectors = true;
     }
     const auto result = reinterpret_cast<HANDLE>(handle);
+    backend::NoteOpened(windows_backend::Hooked(info));
     windows_backend::RegisterHandle(result, std::move(info));
     ::SetLastError(ERROR_SUCCESS);
     return result;
@@ -290,6 +291,15 @@ BOOL FlushFileBuffers(HANDLE file) {
         }
     }
     return ::FlushFileBuffers(Native(file));
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+    // Refused as the system refuses it, also where an emulation of it says otherwise.
+    if (const auto info = windows_backend::FindHandle(file);
+        info && (info->access & GENERIC_WRITE) == 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    return ::SetEndOfFile(Native(file));
 }
 
 BOOL CloseHandle(HANDLE object) {

@@ -1,6 +1,7 @@
 #include "ui/form/exception_text.h"
 
 #include <exception>
+#include <string_view>
 
 #include "engine/errors.h"
 
@@ -19,6 +20,13 @@ std::string CurrentExceptionMessage() {
 }
 
 std::string ExceptionBoxText(const std::string& message) {
+    // The wide signs that end a Chinese sentence or clause, as "!", ")", "," and "." do an
+    // English one, in the program's encoding of its texts.
+    for (const std::string_view ending : {"。", "！", "）", "，"}) {
+        if (message.ends_with(ending)) {
+            return message;
+        }
+    }
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         return message + ".";
     }

@@ -10,7 +10,8 @@ std::string CurrentExceptionMessage();
 
 // The text of the exception box: "." is appended when the message is not empty and its last
 // byte has a higher code than '.' (letters, digits, ':' and every byte of a Chinese character
-// in UTF-8 or GBK); "!", ")", ",", "-", "." and spaces end it unchanged.
+// in UTF-8 or GBK); "!", ")", ",", "-", "." and spaces end it unchanged, and so do the wide
+// "。", "！", "）" and "，" of a Chinese text (a system message such as "找不到文件。").
 std::string ExceptionBoxText(const std::string& message);
 
 }  // namespace varnel

@@ -45,6 +45,8 @@ constexpr ControlSpec kControls[] = {
 constexpr MenuItemSpec kMenuItems[] = {
     {MenuItemId::File1, "File1", MenuItemKind::Menu, "文件"},
     {MenuItemId::Verify1, "Verify1", MenuItemKind::CheckItem, kVerifyItemCaption},
+    {MenuItemId::Hash1, "Hash1", MenuItemKind::CheckItem, kHashItemCaption},
+    {MenuItemId::DiskMap1, "DiskMap1", MenuItemKind::Item, kDiskMapItemCaption},
     {MenuItemId::Close1, "Close1", MenuItemKind::Item, "关闭"},
     {MenuItemId::Help1, "Help1", MenuItemKind::Menu, "帮助"},
     {MenuItemId::Manual1, "Manual1", MenuItemKind::Item, "帮助文档"},

@@ -97,7 +97,7 @@ enum class MenuItemKind {
 };
 
 // The menu bar's menus and items, in order; each indexes FormMenuItems().
-enum class MenuItemId { File1, Verify1, Close1, Help1, Manual1, N1, About1 };
+enum class MenuItemId { File1, Verify1, Hash1, DiskMap1, Close1, Help1, Manual1, N1, About1 };
 inline constexpr std::size_t kMenuItemCount = static_cast<std::size_t>(MenuItemId::About1) + 1;
 
 struct MenuItemSpec {
@@ -129,7 +129,7 @@ inline constexpr int kFontPixels = 12;
 // Timer1 ticks once a second while it runs.
 inline constexpr int kTimer1IntervalMs = 1000;
 
-// The save dialog sd offers one filter.
+// The first filter of the save dialog sd, chosen when it opens (see save_filters.h).
 inline constexpr const char* kSaveFilterLabel = "Disk Image(*.img)";
 inline constexpr const char* kSaveFilterPattern = "*.img";
 

@@ -1,5 +1,6 @@
 // Texts of the main window that both front ends show: the application title (the window's
-// caption and every box's caption) and the maker's web page with the status bar's notice.
+// caption and every box's caption), the maker's web page with the status bar's notice, the
+// menu items beyond the layout's first ones and the files a job keeps beside an image.
 #pragma once
 
 namespace varnel {
@@ -17,5 +18,19 @@ inline constexpr const char* kVerifyItemCaption = "写入后校验";
 // The status pane while the target is read back: the gauge and the remaining time cover that
 // second pass.
 inline constexpr const char* kVerifyPassNotice = "第二遍: 写入后校验, 读回目标并比较";
+// The status pane while a compressed source is decoded: followed by its format ("zstd").
+inline constexpr const char* kDecodingNotice = "解码源映像: ";
+
+// The checkable item of the 文件 menu that has the image's SHA-256 computed, shown in the
+// completion box and written beside the image; unchecked in every new window.
+inline constexpr const char* kHashItemCaption = "计算校验值 (SHA-256)";
+// The item of the 文件 menu that opens the disk-map window.
+inline constexpr const char* kDiskMapItemCaption = "磁盘地图";
+
+// What a job into an image file keeps beside it, named after the image with these endings: the
+// map of the copy while the copy is not complete, the job's report, the image's hash.
+inline constexpr const char* kMapFileEnding = ".map";
+inline constexpr const char* kReportFileEnding = ".txt";
+inline constexpr const char* kHashFileEnding = ".sha256";
 
 }  // namespace varnel

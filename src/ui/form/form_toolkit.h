@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discovery/endpoint_menu.h"
+#include "ui/form/disk_map_view.h"
 #include "ui/form/form_layout.h"
 #include "ui/form/popup_items.h"
 
@@ -50,9 +51,10 @@ class FormToolkit {
     virtual void FillPopup(MenuSide side, const std::vector<PopupItem>& items) = 0;
 
     // Runs od or sd modally: the confirmed file name with its full path, or nothing when the
-    // user cancelled. od opens with an empty name and without a filter; sd with the
-    // kSaveFilterLabel filter and the name last confirmed in it, and asks before an existing
-    // file is overwritten; neither adds an extension.
+    // user cancelled. od opens with an empty name and without a filter; sd with the filters of
+    // kSaveFilters, the first one chosen, and the name last confirmed in it, and asks before an
+    // existing file is overwritten. Neither adds an extension, except the one sd's filter
+    // gives a name (SavedName).
     virtual std::optional<std::string> RunDialog(FileDialogKind kind) = 0;
 
     // Runs a box modally, captioned with the application title, and tells whether the user
@@ -61,6 +63,13 @@ class FormToolkit {
     // The message or question box that is open now answers itself as Esc would; an exception
     // box waits for the user.
     virtual void AnswerOpenBox() = 0;
+
+    // The disk-map window (disk_map_layout.h), a window of its own beside the main window that
+    // the user may close: DrawDiskMap sets what it shows, now or once it opens; OpenDiskMap
+    // shows it beside the main window (made the first time) or, when it is open, brings it to
+    // the front.
+    virtual void DrawDiskMap(const DiskMapView& view) = 0;
+    virtual void OpenDiskMap() = 0;
 
     // Handles every event that is waiting and returns as soon as none is; never waits.
     virtual void HandlePendingEvents() = 0;

@@ -2,11 +2,17 @@
 
 #include "engine/copy/sector_layout.h"
 #include "engine/endpoints/device_paths.h"
-#include "engine/job/imaging_job.h"
+#include "engine/endpoints/file_stream.h"
+#include "engine/errors.h"
+#include "engine/format.h"
+#include "engine/job/job_report.h"
+#include "engine/job/map_progress.h"
 #include "engine/job/remaining_time.h"
+#include "platform/winapi.h"
 #include "ui/form/endpoint_choice.h"
 #include "ui/form/exception_text.h"
 #include "ui/form/form_texts.h"
+#include "ui/form/job_boxes.h"
 
 namespace varnel {
 
@@ -14,6 +20,15 @@ namespace {
 
 MenuSide SideOf(ControlId field) {
     return field == ControlId::Edit1 ? MenuSide::Source : MenuSide::Target;
+}
+
+// Removes a file beside the image; EWriteError when it is there and stays.
+void DeleteBesideImage(const std::string& path) {
+    if (!win::DeleteFileA(path.c_str()) && win::GetLastError() != win::ERROR_FILE_NOT_FOUND) {
+        throw EWriteError(Format("Cannot delete file \"%s\". %s",
+                                 win::GetFullPathNameA(path).c_str(),
+                                 SystemErrorText(win::GetLastError()).c_str()));
+    }
 }
 
 }  // namespace
@@ -53,8 +68,12 @@ void MainForm::MenuItemChosen(MenuItemId item) {
         case MenuItemId::About1:
             Guarded([this] { About1Click(); });
             return;
+        case MenuItemId::DiskMap1:
+            Guarded([this] { DiskMap1Click(); });
+            return;
         default:
-            // 帮助文档 does nothing; the check of 写入后校验 is read when Start is clicked.
+            // 帮助文档 does nothing; the checks of 写入后校验 and 计算校验值 are read when Start
+            // is clicked.
             return;
     }
 }
@@ -75,6 +94,20 @@ void MainForm::FieldMouseDown(ControlId field, MouseButton button) {
             Edit1MouseDown(button);
         } else {
             Edit2MouseDown(button);
+        }
+    });
+}
+
+void MainForm::FieldTextChanged(ControlId field) {
+    Guarded([&] {
+        if (!toolkit_.Text(field).empty()) {
+            return;
+        }
+        if (field == ControlId::Edit1) {
+            SourcePath.clear();
+        } else {
+            TargetPath.clear();
+            TargetIsFile = false;
         }
     });
 }
@@ -129,11 +162,92 @@ void MainForm::Button1Click() {
 
 void MainForm::RunJob() {
     InitDeviceNames(DriveStem, DevicePrefix);
-    const JobOutcome outcome = RunImagingJob(*this);
-    // A stopped copy is not complete: the box says where it stopped and what the target holds.
-    if (outcome.kind == JobOutcome::Kind::Copied && outcome.copy.stopped) {
-        ShowMessage(StoppedMessage(outcome.copy, TargetPath));
+    const JobInputs inputs = ReadJobInputs();
+    if (!AskAboutTheMap(inputs)) {
+        return;
     }
+    completionText_.clear();
+    ShowEnding(RunImagingJob(*this), inputs);
+}
+
+bool MainForm::AskAboutTheMap(const JobInputs& inputs) {
+    if (inputs.MapPath.empty() || inputs.SourceFieldText.empty() ||
+        inputs.TargetFieldText.empty() || inputs.SourcePath.empty()) {
+        return true;  // no map, or the job warns and ends
+    }
+    const MapProgress progress = InspectMap(inputs);
+    switch (progress.state) {
+        case MapProgress::State::Resumable: {
+            const bool goOn = AskYesNo(ResumeQuestion(progress));
+            if (endRequested_) {
+                return false;  // a box that answered itself decides nothing about the map
+            }
+            if (!goOn) {
+                DeleteBesideImage(inputs.MapPath);
+            }
+            return true;
+        }
+        case MapProgress::State::Foreign:
+            ShowMessage(ForeignMapText(progress));
+            return false;
+        case MapProgress::State::None:
+        default:
+            return true;
+    }
+}
+
+std::string MainForm::KeepHashFile(const JobInputs& inputs, const std::string& sha256) {
+    if (!inputs.TargetIsFile || inputs.TargetPath.empty()) {
+        return "";
+    }
+    const std::string path = inputs.TargetPath + kHashFileEnding;
+    if (win::GetFullPathNameA(path) == win::GetFullPathNameA(inputs.SourcePath)) {
+        return "";  // never over the source
+    }
+    try {
+        if (sha256.empty()) {
+            DeleteBesideImage(path);
+        } else {
+            WriteTextFile(path, HashFileLine(sha256, inputs.TargetPath));
+        }
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return "";
+}
+
+void MainForm::ShowEnding(const JobOutcome& outcome, const JobInputs& inputs) {
+    if (outcome.kind == JobOutcome::Kind::NoSectorSize) {
+        toolkit_.RunBox(BoxKind::Message, completionText_, false);
+    }
+    if (outcome.kind != JobOutcome::Kind::Copied) {
+        return;
+    }
+    const CopyResult& copy = outcome.copy;
+    EndingNotes notes;
+    notes.withHash = inputs.Hash;
+    if (!outcome.reportError.empty()) {
+        notes.notes.push_back("The report was not written: " + outcome.reportError);
+    }
+    if (!inputs.MapPath.empty()) {
+        // The map stays while the copy is not complete: a later Start goes on from it.
+        if (copy.stopped || copy.unreadableSectors > 0) {
+            notes.keptMap = win::GetFullPathNameA(inputs.MapPath);
+        } else {
+            try {
+                DeleteBesideImage(inputs.MapPath);
+            } catch (const Exception& error) {
+                notes.notes.push_back(error.Message());
+            }
+        }
+    }
+    if (const std::string failed = KeepHashFile(inputs, copy.sha256); !failed.empty()) {
+        notes.notes.push_back(failed);
+    }
+    const std::string engineText =
+        copy.stopped ? StoppedMessage(copy, inputs.TargetPath) : completionText_;
+    toolkit_.RunBox(BoxKind::Message, EndingText(engineText, outcome, inputs.TargetPath, notes),
+                    false);
 }
 
 void MainForm::Button2Click() {
@@ -156,6 +270,11 @@ void MainForm::Close1Click() {
     if (CloseRequested()) {
         toolkit_.EndProgram();
     }
+}
+
+void MainForm::DiskMap1Click() {
+    toolkit_.DrawDiskMap(diskMap_);
+    toolkit_.OpenDiskMap();
 }
 
 void MainForm::Edit1MouseDown(MouseButton button) {
@@ -182,10 +301,16 @@ std::optional<EndpointChoice> MainForm::Choose(MenuSide side, std::size_t index)
     if (index >= entries.size() || entries[index].name.empty()) {
         return std::nullopt;  // not an item that chooses
     }
-    return ChooseMenuItem(side, entries[index].name, DriveStem, DevicePrefix, [&] {
-        return toolkit_.RunDialog(side == MenuSide::Source ? FileDialogKind::Open
-                                                           : FileDialogKind::Save);
-    });
+    std::optional<EndpointChoice> choice =
+        ChooseMenuItem(side, entries[index].name, DriveStem, DevicePrefix, [&] {
+            return toolkit_.RunDialog(side == MenuSide::Source ? FileDialogKind::Open
+                                                               : FileDialogKind::Save);
+        });
+    if (choice) {
+        // The field names the disk or volume as its item did.
+        choice->fieldText = WithIdentity(choice->fieldText, entries[index].identity);
+    }
+    return choice;
 }
 
 void MainForm::SourceItemClick(std::size_t index) {
@@ -209,6 +334,40 @@ void MainForm::Timer1Timer() {
             RemainingTimeText(TickCount, gauge_.MaxValue(), gauge_.Progress())) {
         toolkit_.SetText(ControlId::EsTime, *text);
     }
+    if (shownCopy_) {
+        DrawCopyMap();
+    }
+}
+
+void MainForm::ShowCopyMap(const CopyMapView& view) {
+    if (!shownCopy_) {
+        shownCopy_ = ShownCopy{};
+        shownCopy_->firstPosition = view.sourcePosition;
+        shownCopy_->firstTick = TickCount;
+        diskMapOpened_ = false;
+    }
+    shownCopy_->map = &view.map;
+    shownCopy_->layout = &view.layout;
+    shownCopy_->position = view.sourcePosition;
+    if (view.ended) {
+        DrawCopyMap();
+        shownCopy_.reset();  // the references hold no longer
+    }
+}
+
+void MainForm::DrawCopyMap() {
+    const ShownCopy& copy = *shownCopy_;
+    const std::int32_t ticks = TickCount - copy.firstTick;
+    const std::optional<double> rate =
+        ticks > 0
+            ? std::optional<double>(static_cast<double>(copy.position - copy.firstPosition) / ticks)
+            : std::nullopt;
+    diskMap_ = MakeDiskMapView(*copy.map, *copy.layout, copy.position, rate);
+    toolkit_.DrawDiskMap(diskMap_);
+    if (!diskMapOpened_ && ShowsBadSectors(diskMap_)) {
+        diskMapOpened_ = true;
+        toolkit_.OpenDiskMap();
+    }
 }
 
 JobInputs MainForm::ReadJobInputs() {
@@ -225,6 +384,12 @@ JobInputs MainForm::ReadJobInputs() {
                             : 0;
     inputs.StartText = toolkit_.Text(ControlId::Begsec);
     inputs.Verify = toolkit_.IsChecked(MenuItemId::Verify1);
+    inputs.Hash = toolkit_.IsChecked(MenuItemId::Hash1);
+    // An image file keeps its map beside it while the copy is not complete, and its report.
+    if (TargetIsFile && !TargetPath.empty()) {
+        inputs.MapPath = TargetPath + kMapFileEnding;
+        inputs.ReportPath = TargetPath + kReportFileEnding;
+    }
     return inputs;
 }
 
@@ -251,6 +416,10 @@ void MainForm::SecondPassStarted(bool /*verifying*/) {
     // The remaining time rests on the ticks of this pass only.
     TickCount = 0;
     toolkit_.SetText(ControlId::RzStatusPane2, kVerifyPassNotice);
+}
+
+void MainForm::DecodingSource(const std::string& format) {
+    toolkit_.SetText(ControlId::RzStatusPane2, kDecodingNotice + format);
 }
 
 void MainForm::ProcessMessages() {

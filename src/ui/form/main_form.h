@@ -13,7 +13,9 @@
 
 #include "discovery/endpoint_menu.h"
 #include "engine/job/gauge.h"
+#include "engine/job/imaging_job.h"
 #include "engine/job/window_services.h"
+#include "ui/form/disk_map_view.h"
 #include "ui/form/endpoint_choice.h"
 #include "ui/form/form_layout.h"
 #include "ui/form/form_toolkit.h"
@@ -49,6 +51,9 @@ class MainForm : public WindowServices {
     void MenuItemChosen(MenuItemId item);
     void PopupItemClicked(MenuSide side, std::size_t index);
     void FieldMouseDown(ControlId field, MouseButton button);
+    // The text of Edit1 or Edit2 changed, by the user's keys or by a choice: a field left empty
+    // clears its choice, so that Start warns about it.
+    void FieldTextChanged(ControlId field);
     void Timer1Ticked();
     // Whether the context menu of Edit1 or Edit2 may open (the right button released over the
     // field, the context-menu key, Shift+F10): the field is enabled and its menu was built.
@@ -68,6 +73,7 @@ class MainForm : public WindowServices {
     void Button4Click();  // Pause
     void About1Click();
     void Close1Click();
+    void DiskMap1Click();
     void Edit1MouseDown(MouseButton button);
     void Edit2MouseDown(MouseButton button);
     // A click on the item at `index` of pops or popd as last built.
@@ -81,15 +87,41 @@ class MainForm : public WindowServices {
     void EnableControls() override;
     void ProcessMessages() override;
     void ShowMessage(const std::string& text) override;
+    // Kept for the box at the end of the job, which the form shows with more in it.
+    void ShowCompletion(const std::string& text) override { completionText_ = text; }
     bool AskYesNo(const std::string& text) override;
     void SecondPassStarted(bool verifying) override;
+    void ShowCopyMap(const CopyMapView& view) override;
+    void DecodingSource(const std::string& format) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override { return stopRequested_; }
     bool& PauseRequested() override { return pauseRequested_; }
 
   private:
+    // The copy whose map the disk-map window shows: the references hold until its end.
+    struct ShownCopy {
+        const RescueMap* map = nullptr;
+        const SectorLayout* layout = nullptr;
+        std::int64_t position = 0;
+        std::int64_t firstPosition = 0;  // where this copy began
+        std::int32_t firstTick = 0;      // TickCount when it began
+    };
+
     void Guarded(const std::function<void()>& handler);
     void RunJob();
+    // Before a job into an image file whose map exists: asks whether to go on from the map
+    // (No deletes it), or says that it belongs to another copy. False when the job must not
+    // run.
+    bool AskAboutTheMap(const JobInputs& inputs);
+    // The box at the end of a copy, after the files beside the image are seen to; it waits
+    // for the user even when the end of the program was requested.
+    void ShowEnding(const JobOutcome& outcome, const JobInputs& inputs);
+    // After a copy, the image's hash file: written with the new hash, or removed when there is
+    // none, since it would describe an earlier image (after a failure it stays, and no longer
+    // checks). The reason when that failed; empty otherwise.
+    std::string KeepHashFile(const JobInputs& inputs, const std::string& sha256);
+    // Draws the shown copy's map; the first time it shows a bad sector, opens the disk map.
+    void DrawCopyMap();
     void SetJobControlsEnabled(bool enabled);
     // A right press in an enabled field builds its menu anew.
     void FieldPressed(MenuSide side, MouseButton button);
@@ -106,6 +138,10 @@ class MainForm : public WindowServices {
     bool endRequested_ = false;
     std::vector<MenuEntry> sourceEntries_;
     std::vector<MenuEntry> targetEntries_;
+    std::string completionText_;
+    std::optional<ShownCopy> shownCopy_;
+    DiskMapView diskMap_ = EmptyDiskMapView();
+    bool diskMapOpened_ = false;  // opened by itself during the shown copy
 };
 
 }  // namespace varnel

@@ -17,6 +17,10 @@ std::vector<PopupItem> PopupItemsOf(const std::vector<MenuEntry>& entries) {
                 item.enabled = false;
                 item.name = "NoRights";
                 break;
+            case MenuEntry::Kind::Refused:
+                item.enabled = false;
+                item.name = "Refused";
+                break;
             default:
                 item.name = entry.name;
                 break;

@@ -11,9 +11,9 @@ namespace varnel {
 
 struct PopupItem {
     bool separator = false;
-    // Chooses an endpoint when clicked; the item saying that disks may not be opened does not.
+    // Chooses an endpoint when clicked; the items saying that disks could not be opened do not.
     bool enabled = true;
-    std::string name;     // the item's name: the entry's, or "NoRights"
+    std::string name;     // the item's name: the entry's, or "NoRights", "Refused"
     std::string caption;  // as the menu shows it: every '&' doubled, since none is an access letter
 };
 

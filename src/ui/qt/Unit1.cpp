@@ -1,5 +1,7 @@
 #include "ui/qt/Unit1.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "ui/form/save_filters.h"
+#include "ui/qt/disk_map_window.h"
 #include "ui/qt/focus_keeper.h"
 #include "ui/qt/gauge_widget.h"
 #include "ui/qt/message_boxes.h"
@@ -143,6 +147,7 @@ void TForm1::CreateComponents() {
     pops->setObjectName(QStringLiteral("pops"));
     popd = new QMenu(this);
     popd->setObjectName(QStringLiteral("popd"));
+    DiskMapForm = new DiskMapWindow(this);
     WireControls();
 }
 
@@ -224,6 +229,8 @@ void TForm1::WireControls() {
                         fieldMenu.menu->popup(fieldMenu.field->mapToGlobal(at));
                     }
                 });
+        connect(field, &QLineEdit::textChanged, this,
+                [this, id = fieldMenu.id] { FieldTextChanged(id); });
     }
     for (const ControlSpec& spec : FormControls()) {
         if (spec.kind != ControlKind::PushButton) {
@@ -268,6 +275,8 @@ void TForm1::CreateMenus() {
     const auto action = [this](MenuItemId id) { return menuItems_[IndexOf(id)]; };
     File1 = action(MenuItemId::File1)->menu();
     Verify1 = action(MenuItemId::Verify1);
+    Hash1 = action(MenuItemId::Hash1);
+    DiskMap1 = action(MenuItemId::DiskMap1);
     Close1 = action(MenuItemId::Close1);
     Help1 = action(MenuItemId::Help1)->menu();
     Manual1 = action(MenuItemId::Manual1);
@@ -282,7 +291,11 @@ void TForm1::CreateDialogs() {
     sd->setObjectName(QStringLiteral("sd"));
     sd->setAcceptMode(QFileDialog::AcceptSave);  // asks before overwriting
     sd->setFileMode(QFileDialog::AnyFile);
-    sd->setNameFilter(Utf8(kSaveFilterLabel));
+    QStringList filters;
+    for (const SaveFilter& filter : kSaveFilters) {
+        filters << Utf8(filter.label);
+    }
+    sd->setNameFilters(filters);
     sd->setDefaultSuffix(QString());  // a name typed without extension is taken as typed
 }
 
@@ -459,7 +472,12 @@ std::optional<std::string> TForm1::RunDialog(FileDialogKind kind) {
     }
     if (const std::optional<QString> file = RunFileDialog(*sd)) {
         sd->selectFile(*file);  // offered again next time
-        return FileNameOf(*file);
+        const auto filter = sd->nameFilters().indexOf(sd->selectedNameFilter());
+        return SavedTarget(FileNameOf(*file),
+                           static_cast<std::size_t>(std::max<qsizetype>(filter, 0)),
+                           [this](const std::string& question) {
+                               return RunBox(BoxKind::Question, question, false);
+                           });
     }
     return std::nullopt;
 }
@@ -499,6 +517,14 @@ void TForm1::KeepingFocus(const std::function<void()>& work) {
 void TForm1::EndProgram() {
     close();
     QCoreApplication::quit();
+}
+
+void TForm1::DrawDiskMap(const DiskMapView& view) {
+    DiskMapForm->SetView(view);
+}
+
+void TForm1::OpenDiskMap() {
+    DiskMapForm->Open(*this);
 }
 
 void TForm1::OpenWebPage(const std::string& url) {

@@ -30,6 +30,7 @@ class QTimer;
 
 namespace varnel {
 
+class DiskMapWindow;
 class GaugeWidget;
 
 class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
@@ -52,7 +53,9 @@ class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
     QFileDialog* sd = nullptr;
     QMenu* File1 = nullptr;
     QAction* Close1 = nullptr;
-    QAction* Verify1 = nullptr;  // checkable: verify after writing
+    QAction* Verify1 = nullptr;   // checkable: verify after writing
+    QAction* Hash1 = nullptr;     // checkable: the image's SHA-256
+    QAction* DiskMap1 = nullptr;  // opens the disk-map window
     QMenu* Help1 = nullptr;
     QAction* Manual1 = nullptr;
     QAction* N1 = nullptr;
@@ -70,6 +73,8 @@ class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
     QLineEdit* Begsec = nullptr;
     QGroupBox* Secradio = nullptr;
     QButtonGroup* SecradioButtons = nullptr;
+    // The disk-map window, hidden until opened.
+    DiskMapWindow* DiskMapForm = nullptr;
 
     // Runs a file dialog modally and gives the confirmed file name, or nothing when the user
     // cancelled. Tests replace it to answer the dialogs od and sd.
@@ -113,6 +118,8 @@ class TForm1 : public QMainWindow, private FormToolkit, public MainForm {
     void KeepingFocus(const std::function<void()>& work) override;
     void EndProgram() override;
     void OpenWebPage(const std::string& url) override;
+    void DrawDiskMap(const DiskMapView& view) override;
+    void OpenDiskMap() override;
 
     std::array<QWidget*, kControlCount> controls_{};
     std::array<QAction*, kMenuItemCount> menuItems_{};

@@ -45,18 +45,6 @@ bool IsUsable(HWND control) {
            IsWindowVisible(control);
 }
 
-void RegisterWindowClass() {
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;  // the window's own procedure is set on creation
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hIcon = LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(1));
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassExA(&windowClass);  // fails harmlessly when it is registered already
-}
-
 }  // namespace
 
 TForm1::TForm1() : MainForm(static_cast<FormToolkit&>(*this)) {
@@ -70,7 +58,7 @@ TForm1::TForm1() : MainForm(static_cast<FormToolkit&>(*this)) {
     };
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-    RegisterWindowClass();
+    RegisterWindowClass(kWindowClass, true);
     scale_.dpi = ScreenDpi();
     hwnd_ =
         CreateWindowExA(WS_EX_CONTROLPARENT, kWindowClass, "", kWindowStyle, CW_USEDEFAULT,
@@ -79,6 +67,7 @@ TForm1::TForm1() : MainForm(static_cast<FormToolkit&>(*this)) {
     SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
     CreateComponents();
     CreateMenus();
+    diskMap_ = std::make_unique<DiskMapWindow>(hwnd_);
     LayOut();
     PlaceOnScreen();
     FormCreate();
@@ -228,6 +217,7 @@ void TForm1::LayOut() {
         DeleteObject(previousFont);
     }
     LayOutStatusPanes();
+    diskMap_->LayOut(scale_.dpi);
 
     RECT frame{0, 0, scale_(kClientWidth), scale_(kClientHeight)};
     AdjustWindowRectEx(&frame, kWindowStyle, TRUE, WS_EX_CONTROLPARENT);
@@ -285,6 +275,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND hwnd = hwnd_;
     switch (message) {
         case WM_COMMAND:
+            if (HIWORD(wParam) == EN_CHANGE) {
+                const auto field = reinterpret_cast<HWND>(lParam);
+                if (field == Edit1 || field == Edit2) {
+                    FieldTextChanged(field == Edit1 ? ControlId::Edit1 : ControlId::Edit2);
+                }
+                return 0;
+            }
             Command(LOWORD(wParam));
             return 0;
         case WM_TIMER:
@@ -559,6 +556,14 @@ void TForm1::KeepingFocus(const std::function<void()>& work) {
 void TForm1::EndProgram() {
     quitOnDestroy_ = true;
     DestroyWindow(hwnd_);
+}
+
+void TForm1::DrawDiskMap(const DiskMapView& view) {
+    diskMap_->SetView(view);
+}
+
+void TForm1::OpenDiskMap() {
+    diskMap_->Open();
 }
 
 void TForm1::OpenWebPage(const std::string& url) {

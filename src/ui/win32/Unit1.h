@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "ui/form/form_layout.h"
 #include "ui/form/form_toolkit.h"
 #include "ui/form/main_form.h"
+#include "ui/win32/disk_map_window.h"
 #include "ui/win32/window_scale.h"
 
 namespace varnel {
@@ -89,6 +91,8 @@ class TForm1 : private FormToolkit, public MainForm {
     UINT ItemCommand(MenuSide side, const std::string& name) const;
     // The dots per inch the window is laid out for.
     int Dpi() const { return scale_.dpi; }
+    // The disk-map window, hidden until opened.
+    DiskMapWindow& DiskMap() { return *diskMap_; }
 
   private:
     // Where a control lies: the window it is a child of and its rectangle there. A group box
@@ -136,6 +140,8 @@ class TForm1 : private FormToolkit, public MainForm {
     void KeepingFocus(const std::function<void()>& work) override;
     void EndProgram() override;
     void OpenWebPage(const std::string& url) override;
+    void DrawDiskMap(const DiskMapView& view) override;
+    void OpenDiskMap() override;
 
     HWND hwnd_ = nullptr;
     WindowScale scale_;
@@ -146,6 +152,7 @@ class TForm1 : private FormToolkit, public MainForm {
     bool quitOnDestroy_ = false;  // the window goes because the program ends
     HWND lastFocus_ = nullptr;    // the control that had the focus when the window went inactive
     std::string lastSaveName_;    // sd offers the last confirmed name again
+    std::unique_ptr<DiskMapWindow> diskMap_;
 };
 
 }  // namespace varnel

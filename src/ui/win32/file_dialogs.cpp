@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "ui/form/form_layout.h"
+#include "ui/form/save_filters.h"
+#include "ui/win32/message_boxes.h"
 
 namespace varnel {
 
@@ -39,14 +40,21 @@ std::optional<std::string> RunSaveDialog(HWND owner, const std::string& offered)
     std::vector<char> name(kNameLength, '\0');
     offered.copy(name.data(), name.size() - 1);
     OPENFILENAMEA settings = DialogSettings(owner, name);
-    // One entry: its label and its pattern, each ended by a null, and a null after the last.
-    const std::string filter = std::string(kSaveFilterLabel) + '\0' + kSaveFilterPattern + '\0';
-    settings.lpstrFilter = filter.c_str();
+    // Each entry's label and pattern, each ended by a null, and a null after the last.
+    std::string filters;
+    for (const SaveFilter& filter : kSaveFilters) {
+        filters += std::string(filter.label) + '\0' + filter.pattern + '\0';
+    }
+    settings.lpstrFilter = filters.c_str();
+    settings.nFilterIndex = 1;
     settings.Flags |= OFN_OVERWRITEPROMPT;
     if (GetSaveFileNameA(&settings) == 0) {
         return std::nullopt;
     }
-    return std::string(name.data());
+    return SavedTarget(name.data(), settings.nFilterIndex > 0 ? settings.nFilterIndex - 1 : 0,
+                       [owner](const std::string& question) {
+                           return RunBox(owner, BoxKind::Question, question, false) == IDYES;
+                       });
 }
 
 }  // namespace varnel

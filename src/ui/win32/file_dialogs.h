@@ -19,9 +19,10 @@ namespace varnel {
 // exist. Gives the confirmed name with its full path, or nothing when the user cancelled.
 std::optional<std::string> RunOpenDialog(HWND owner);
 
-// sd: the filter "Disk Image(*.img)", a question before an existing file is overwritten, the
-// read-only box hidden, no default extension (a name typed without one is taken as typed);
-// `offered` is the name it opens with.
+// sd: the filters of kSaveFilters, "Disk Image(*.img)" chosen, a question before an existing
+// file is overwritten, the read-only box hidden, no default extension (a name typed without
+// one is taken as typed, unless another filter was chosen: see SavedTarget); `offered` is the
+// name it opens with.
 std::optional<std::string> RunSaveDialog(HWND owner, const std::string& offered);
 
 }  // namespace varnel

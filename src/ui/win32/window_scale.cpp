@@ -20,4 +20,16 @@ HFONT CreateWindowFont(int dpi) {
                        FF_DONTCARE, kFontFace);
 }
 
+void RegisterWindowClass(const char* name, bool withIcon) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hIcon = withIcon ? LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(1)) : nullptr;
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    RegisterClassExA(&windowClass);
+}
+
 }  // namespace varnel
