@@ -4,6 +4,7 @@
 
 #include "cli/hash_lines.h"
 #include "cli/image_command.h"
+#include "engine/job/several_targets_job.h"
 
 namespace varnel {
 

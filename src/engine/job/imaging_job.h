@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/copy/copy_result.h"
-#include "engine/job/several_targets_job.h"
+#include "engine/job/target_outcome.h"
 
 namespace varnel {
 

@@ -8,23 +8,13 @@
 
 #include "engine/copy/copy_plan.h"
 #include "engine/copy/copy_result.h"
+#include "engine/job/target_outcome.h"
 
 namespace varnel {
 
 class WindowServices;
 struct JobInputs;
 struct JobOutcome;
-
-// What became of one target of a job with several.
-struct TargetOutcome {
-    std::string name;  // the target's full name, as messages give it
-    // Why it does not hold the image: the error of its open, write, flush or read-back (with
-    // its name and byte), or its failed verify; empty when it holds the image.
-    std::string failure;
-    // The copy as this target had it: the bytes written to it, what a fit left out of its image,
-    // its verify and its hash.
-    CopyResult copy;
-};
 
 // The job Start runs when the inputs name further targets (JobInputs::MoreTargetPaths): each
 // target is resolved and planned with the inputs' settings (a file target is created), the
