@@ -3,7 +3,8 @@
 # file to file on tmpfs and on the disk's file system against dd and dd conv=fsync
 # (compare.sh), loop device to loop device against dd with direct I/O and a mostly empty disk
 # into a sparse image against dd conv=sparse (devices.sh, which needs root), and the cost of
-# --hash and --verify (verify_hash.sh). Each prints its ratios and peak memory.
+# --hash and --verify (verify_hash.sh), and one image onto three loop devices against onto one
+# (several_targets.sh). Each prints its ratios and peak memory.
 #
 # Usage: bench/all.sh [ROUNDS]     (default 7)
 set -euo pipefail
@@ -15,3 +16,5 @@ echo
 bench/devices.sh "$rounds"
 echo
 bench/verify_hash.sh "$rounds"
+echo
+bench/several_targets.sh "$rounds"

@@ -141,6 +141,8 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
             command.verify = true;
         } else if (arg == "--hash") {
             command.hash = true;
+        } else if (arg == "--fit") {
+            command.fit = true;
         } else if (arg == "--pass-through") {
             command.passThrough = true;
         } else {
@@ -214,12 +216,10 @@ ImageCommand ParseImageCommand(const std::vector<std::string>& args) {
     if (operands.size() < 2) {
         return Usage(operands.empty() ? "SOURCE and TARGET are missing." : "TARGET is missing.");
     }
-    if (operands.size() > 2) {
-        return Usage(Format("Too many arguments: \"%s\" follows TARGET.", operands[2].c_str()));
-    }
     command.action = ImageCommand::Action::Copy;
     command.source = operands[0];
     command.target = operands[1];
+    command.moreTargets.assign(operands.begin() + 2, operands.end());
     return command;
 }
 
@@ -227,8 +227,8 @@ std::string ImageCommandUsage() {
     return "Usage: varnel-image [-s|--sector-size N|auto] [--layout first|last]\n"
            "                    [-o|--offset START] [-r|--retries N] [-m|--map FILE]\n"
            "                    [--no-sparse] [--verify] [--hash] [--level N] [--pass-through]\n"
-           "                    [-f|--force] [-q|--quiet] [--report FILE]\n"
-           "                    SOURCE TARGET\n"
+           "                    [-f|--force] [--fit] [-q|--quiet] [--report FILE]\n"
+           "                    SOURCE TARGET...\n"
            "       varnel-image --list\n"
            "       varnel-image --help | --version\n"
            "\n"
@@ -243,6 +243,8 @@ std::string ImageCommandUsage() {
            "fixed .vhd is read as the image inside. A TARGET file named *.zst or *.gz is written\n"
            "compressed, one named *.vhd as a fixed virtual hard disk.\n"
            "START is in bytes: decimal, or hexadecimal after $, x or 0x.\n"
+           "Several TARGETs are written at once from one read of SOURCE (not with -m or\n"
+           "--report).\n"
            "      --layout L     where a sector's 512 bytes of data lie: first (default), or\n"
            "                     last, after a header\n"
            "  -r, --retries N    read each sector of a bad area up to N times (default 1)\n"
@@ -261,6 +263,10 @@ std::string ImageCommandUsage() {
            "                     stopped or failed): endpoints, times, bytes, unreadable\n"
            "                     sectors, verify, SHA-256\n"
            "  -f, --force        overwrite a disk or volume TARGET\n"
+           "      --fit          write the image to a disk or volume TARGET smaller than itself\n"
+           "                     without its end, when that end is unused: the image's\n"
+           "                     partitions end before (a GPT's backup moves to the end), or\n"
+           "                     it holds only zeros there\n"
            "  -q, --quiet        no progress line\n"
            "      --list         the disks and volumes that can be named as SOURCE or TARGET\n"
            "Exit status: 0 complete, 1 failed, 2 usage error, 130 stopped (Ctrl+C).\n";

@@ -12,9 +12,10 @@ namespace varnel {
 struct ImageCommand {
     enum class Action { Copy, List, Help, Version, UsageError };
     Action action = Action::UsageError;
-    std::string error;   // UsageError: what is wrong with the arguments
-    std::string source;  // SOURCE as given
-    std::string target;  // TARGET as given
+    std::string error;                     // UsageError: what is wrong with the arguments
+    std::string source;                    // SOURCE as given
+    std::string target;                    // TARGET as given (the first, when there are several)
+    std::vector<std::string> moreTargets;  // the further TARGETs, in order
     // The source sector size: 512, 518, 520 or 522, or kSectorSizeAuto; not named (no -s), 512
     // but for a pass-through disk, whose own it is.
     std::int32_t sectorSize = 512;
@@ -25,6 +26,8 @@ struct ImageCommand {
     int readAttempts = 1;                         // reads of each sector of a bad area
     std::string mapPath;     // the map file of a resumable copy; empty for none
     bool force = false;      // a disk or volume target may be overwritten
+    bool fit = false;        // a disk or volume target smaller than the image takes it without
+                             // its end, when that end is unused
     bool quiet = false;      // no progress line
     bool sparse = true;      // a new file target gets holes where the image holds zeros
     bool verify = false;     // read the target back after the copy and compare

@@ -8,9 +8,9 @@
 
 namespace varnel {
 
-ConsoleWindow::ConsoleWindow(JobInputs inputs, bool force, std::ostream& err,
+ConsoleWindow::ConsoleWindow(JobInputs inputs, bool force, bool fit, std::ostream& err,
                              ProgressLine* progress)
-    : inputs_(std::move(inputs)), force_(force), err_(err), progress_(progress) {}
+    : inputs_(std::move(inputs)), force_(force), fit_(fit), err_(err), progress_(progress) {}
 
 void ConsoleWindow::NoteStopSignal() {
     if (ScopedStopSignals::StopSignalled()) {
@@ -31,16 +31,30 @@ void ConsoleWindow::ShowMessage(const std::string& text) {
     err_ << text << '\n' << std::flush;
 }
 
-bool ConsoleWindow::AskYesNo(const std::string& /*text*/) {
+bool ConsoleWindow::AskToOverwrite(const std::string& target, const std::string& /*question*/) {
     if (force_) {
         return true;
     }
     EndProgressLine();
     err_ << Format("\"%s\" is a disk, a volume or a device and is not overwritten without --force.",
-                   inputs_.TargetPath.c_str())
+                   target.c_str())
          << '\n'
          << std::flush;
     return false;
+}
+
+bool ConsoleWindow::AskYesNo(const std::string& /*text*/) {
+    return force_;
+}
+
+bool ConsoleWindow::AcceptFit(const std::string& finding) {
+    EndProgressLine();
+    err_ << finding << '\n';
+    if (!fit_) {
+        err_ << "Nothing was written: give --fit to write the image without its end.\n";
+    }
+    err_ << std::flush;
+    return fit_;
 }
 
 void ConsoleWindow::CopyProgress(std::int64_t bytesDone, std::int64_t bytesTotal) {

@@ -16,8 +16,10 @@ class ProgressLine;
 
 class ConsoleWindow : public WindowServices {
   public:
-    // force answers the overwrite question with Yes; progress may be null (no progress line).
-    ConsoleWindow(JobInputs inputs, bool force, std::ostream& err, ProgressLine* progress);
+    // force answers the overwrite question with Yes, fit allows an image to be fitted to a
+    // smaller target; progress may be null (no progress line).
+    ConsoleWindow(JobInputs inputs, bool force, bool fit, std::ostream& err,
+                  ProgressLine* progress);
 
     JobInputs ReadJobInputs() override { return inputs_; }
     void DisableControls() override {}
@@ -30,8 +32,12 @@ class ConsoleWindow : public WindowServices {
     void ShowMessage(const std::string& text) override;
     // Kept for the command's result on standard output (see Completion()).
     void ShowCompletion(const std::string& text) override;
-    // Yes with --force; otherwise prints the refusal and says No.
+    // Yes with --force; otherwise No, saying on stderr that `target` needs --force.
+    bool AskToOverwrite(const std::string& target, const std::string& question) override;
+    // Yes with --force: the job asks nothing else.
     bool AskYesNo(const std::string& text) override;
+    // Prints the finding to stderr; yes with --fit, otherwise prints the refusal and says No.
+    bool AcceptFit(const std::string& finding) override;
     TGauge& Gauge() override { return gauge_; }
     bool& StopRequested() override {
         NoteStopSignal();
@@ -53,6 +59,7 @@ class ConsoleWindow : public WindowServices {
 
     JobInputs inputs_;
     bool force_;
+    bool fit_;
     std::ostream& err_;
     ProgressLine* progress_;
     TGauge gauge_;

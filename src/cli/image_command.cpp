@@ -1,12 +1,15 @@
 #include "cli/image_command.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
 #include "cli/command_line.h"
 #include "cli/console_window.h"
 #include "cli/endpoint_listing.h"
+#include "cli/hash_lines.h"
 #include "cli/stop_signals.h"
+#include "cli/targets_report.h"
 #include "engine/endpoints/device_paths.h"
 #include "engine/endpoints/endpoint.h"
 #include "engine/errors.h"
@@ -43,6 +46,9 @@ JobInputs ReadInputs(const ImageCommand& command, const DeviceNames& names) {
     JobInputs inputs;
     inputs.SourcePath = JobPath(command.source, names);
     inputs.TargetPath = JobPath(command.target, names);
+    for (const std::string& target : command.moreTargets) {
+        inputs.MoreTargetPaths.push_back(JobPath(target, names));
+    }
     // A file named as the target is made anew; a disk, a volume, a pipe or the standard output
     // named there is what it is.
     inputs.TargetIsFile = true;
@@ -73,14 +79,18 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     const DeviceNames names;
     const JobInputs inputs = ReadInputs(command, names);
     // With the image on the standard output, every message goes to stderr.
-    std::ostream& results = inputs.TargetPath == kStandardOutputTarget ? err : out;
+    std::vector<std::string> targets{inputs.TargetPath};
+    targets.insert(targets.end(), inputs.MoreTargetPaths.begin(), inputs.MoreTargetPaths.end());
+    const bool toStandardOutput =
+        std::find(targets.begin(), targets.end(), kStandardOutputTarget) != targets.end();
+    std::ostream& results = toStandardOutput ? err : out;
 
     const ScopedStopSignals signals;
     std::optional<ProgressLine> progress;
     if (environment.errIsTerminal && !command.quiet) {
         progress.emplace(err, environment.clock);
     }
-    ConsoleWindow window(inputs, command.force, err, progress ? &*progress : nullptr);
+    ConsoleWindow window(inputs, command.force, command.fit, err, progress ? &*progress : nullptr);
 
     // An error of the job leaves through here: the progress line ends as it goes, and
     // RunImageCommand prints the error on a line of its own. An open or a write that a stop
@@ -108,6 +118,11 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     if (!outcome.reportError.empty()) {
         err << outcome.reportError << '\n';
     }
+    if (!outcome.targets.empty()) {
+        std::vector<std::string> given{command.target};
+        given.insert(given.end(), command.moreTargets.begin(), command.moreTargets.end());
+        return ReportTargets(outcome, window.Completion(), given, results, err);
+    }
     if (outcome.copy.stopped) {
         return ReportStop(outcome.copy, inputs, err);
     }
@@ -115,15 +130,7 @@ int RunCopy(const ImageCommand& command, std::ostream& out, std::ostream& err,
     if (outcome.copy.verifyStopped || outcome.copy.hashStopped) {
         return kExitStopped;  // the copy is complete, but what was asked after it is not done
     }
-    if (!outcome.copy.fileSha256.empty()) {
-        // The file as sha256sum prints it, so that `sha256sum -c` checks it later; the image
-        // inside on a comment line, which `sha256sum -c` passes over.
-        results << outcome.copy.fileSha256 << "  " << command.target << '\n'
-                << "# image inside: " << outcome.copy.sha256 << '\n';
-    } else if (!outcome.copy.sha256.empty()) {
-        // As sha256sum prints it, so that `sha256sum -c` checks the image file later.
-        results << outcome.copy.sha256 << "  " << command.target << '\n';
-    }
+    results << HashLines(outcome.copy, command.target);
     return outcome.reportError.empty() ? kExitComplete : kExitFailed;
 }
 

@@ -135,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--list"}, Action::List}, ParseCase{{"--help", "-x"}, Action::Help},
         ParseCase{{"-h"}, Action::Help}, ParseCase{{"in.img", "--version"}, Action::Version}));
 
+// Every operand after SOURCE is a TARGET, wherever the options stand among them.
+TEST(ParseTargets, TakesEveryTargetInOrder) {
+    const ImageCommand command =
+        ParseImageCommand({"-f", "in.img", "a.img", "--fit", "PhysicalDrive1", "--", "-c.img"});
+    ASSERT_EQ(command.action, Action::Copy) << command.error;
+    EXPECT_EQ(command.source, "in.img");
+    EXPECT_EQ(command.target, "a.img");
+    EXPECT_EQ(command.moreTargets, (std::vector<std::string>{"PhysicalDrive1", "-c.img"}));
+    EXPECT_TRUE(command.fit);
+    EXPECT_TRUE(command.force);
+}
+
 struct UsageCase {
     std::vector<std::string> args;  // "@in" and "@out" stand for files of the test's folder
     std::string message;            // part of the explanation on stderr
@@ -170,7 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, UsageErrorTest,
     testing::Values(
         UsageCase{{}, "SOURCE and TARGET are missing."}, UsageCase{{"@in"}, "TARGET is missing."},
-        UsageCase{{"@in", "@out", "extra"}, "Too many arguments: \"extra\""},
         UsageCase{{"-x", "@in", "@out"}, "Unknown option \"-x\"."},
         UsageCase{{"--forced", "@in", "@out"}, "Unknown option \"--forced\"."},
         UsageCase{{"-s", "1024", "@in", "@out"}, "'1024' is not a sector size"},

@@ -150,6 +150,11 @@ void BadSectorDisk::SetDiscardedWrites(const std::vector<DiscardRange>& ranges) 
     WriteRules();
 }
 
+void BadSectorDisk::SetUnwritable(const std::vector<UnwritableRange>& ranges) {
+    unwritable_ = ranges;
+    WriteRules();
+}
+
 void BadSectorDisk::Disconnect() {
     SetBadRanges({BadRange{0, size_, -1, 0, ENODEV}});
 }
@@ -174,6 +179,10 @@ void BadSectorDisk::WriteRules() {
     }
     for (const DiscardRange& range : discarded_) {
         text << "discard " << range.start << ' ' << range.length << '\n';
+    }
+    for (const UnwritableRange& range : unwritable_) {
+        text << "unwritable " << range.start << ' ' << range.length << " errno=" << range.error
+             << '\n';
     }
     // The server reads the rules at any moment: it sees the old list or the new one, whole.
     const std::string next = dir_.WriteFile("rules.next", text.str());

@@ -17,6 +17,7 @@
 // - once the server is killed, every read fails with EIO (ENOTCONN on ServedFile());
 // - after TruncateImage the device keeps its size and reads past the cut fail with EIO
 //   (ServedFile() ends there instead).
+// - a write that touches an unwritable range fails with EIO and stores nothing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,6 +50,12 @@ struct DiscardRange {
     std::int64_t length = 512;
 };
 
+struct UnwritableRange {
+    std::int64_t start = 0;
+    std::int64_t length = 512;
+    int error = EIO;  // the error number a write that touches it fails with
+};
+
 class BadSectorDisk {
   public:
     static bool Available();
@@ -73,6 +80,8 @@ class BadSectorDisk {
     // `fails` anew. The loop device's page cache is dropped, so no cached page hides a range.
     void SetBadRanges(const std::vector<BadRange>& ranges);
     void SetDiscardedWrites(const std::vector<DiscardRange>& ranges);
+    // Replace the ranges whose writes fail and store nothing.
+    void SetUnwritable(const std::vector<UnwritableRange>& ranges);
     // Every read fails with ENODEV from now on, as on a disk that dropped off the bus.
     void Disconnect();
     // Ends the file system's server at once (SIGKILL): the source is gone.
@@ -97,6 +106,7 @@ class BadSectorDisk {
     bool mounted_ = false;
     std::vector<BadRange> bad_;
     std::vector<DiscardRange> discarded_;
+    std::vector<UnwritableRange> unwritable_;
 };
 
 }  // namespace varnel

@@ -30,12 +30,6 @@ bool AllZeros(const std::uint8_t* bytes, std::size_t size) {
     return size == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, size - 1) == 0);
 }
 
-std::string WriteErrorText(const ImageStream& target, std::int64_t offset) {
-    return Format("Cannot write file \"%s\" at byte %lld. %s",
-                  win::GetFullPathNameA(target.FileName()).c_str(), static_cast<long long>(offset),
-                  target.LastErrorText().c_str());
-}
-
 // A write to a stream that failed because its reader went away, or because a stop signal broke
 // it off: the copy stops there, as it would on Stop.
 struct StreamClosed {
@@ -48,6 +42,17 @@ bool ReaderGone(win::DWORD error) {
 }
 
 }  // namespace
+
+std::string WriteErrorText(const ImageStream& target, std::int64_t offset) {
+    return Format("Cannot write file \"%s\" at byte %lld. %s",
+                  win::GetFullPathNameA(target.FileName()).c_str(), static_cast<long long>(offset),
+                  target.LastErrorText().c_str());
+}
+
+std::string FlushErrorText(const ImageStream& target) {
+    return Format("Cannot flush file \"%s\". %s", win::GetFullPathNameA(target.FileName()).c_str(),
+                  target.LastErrorText().c_str());
+}
 
 CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source,
                        ImageStream& target, RescueMap& map, MapKeeper& keeper)
@@ -63,6 +68,7 @@ CopyPasses::CopyPasses(PassHost& host, const CopyPlan& plan, ImageStream& source
                      : nullptr),
       chunk_(static_cast<std::size_t>((kChunkSectors + 1) * plan.layout.sectorSize),
              kChunkAlignment),
+      patches_(plan.Patches()),
       checkGuards_(plan.checkProtection),
       inOrder_(!target.CanSeek()),
       openEnded_(!plan.source.sizeKnown),
@@ -157,6 +163,7 @@ bool CopyPasses::Scrape(std::int64_t first, std::int64_t count) {
             RaiseSourceEnded(source_, layout_.DataPosition(sector) + read.delivered,
                              layout_.sourceSize);
         }
+        ApplyPatches(patches_, sector * kImageSector, sector_, kImageSector);
         if (recorder_) {
             recorder_(sector, sector_, 1);
         }
@@ -290,6 +297,7 @@ void CopyPasses::WriteChunk(const Chunk& chunk, std::int64_t first, std::int64_t
     if (!chunk.cut) {
         CutSectors(chunk.bytes, bytes, count, layout_);
     }
+    ApplyPatches(patches_, first * kImageSector, bytes, count * kImageSector);
     if (recorder_) {
         recorder_(first, bytes, count);
     }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "engine/copy/copy_plan.h"
@@ -21,6 +23,12 @@ namespace varnel {
 
 class MapKeeper;
 class PassHost;
+
+// The message of a write of `target` at `offset` that failed: "Cannot write file "%s" at byte
+// %lld. %s", with the stream's account of the failure.
+std::string WriteErrorText(const ImageStream& target, std::int64_t offset);
+// The message of a flush of `target` that failed: "Cannot flush file "%s". %s".
+std::string FlushErrorText(const ImageStream& target);
 
 class CopyPasses {
   public:
@@ -131,6 +139,7 @@ class CopyPasses {
         std::int32_t length = 0;
     } pending_;
     std::uint8_t sector_[kImageSector] = {};
+    std::span<const SectorPatch> patches_;  // laid over the image as it is cut
     bool checkGuards_;
     std::vector<std::int64_t> failedGuards_;  // of the chunk just written
 

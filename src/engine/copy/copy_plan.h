@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "engine/copy/rescue_map.h"
 #include "engine/copy/sector_layout.h"
+#include "engine/copy/sector_patches.h"
 #include "engine/endpoints/endpoint.h"
 
 namespace varnel {
@@ -34,6 +38,14 @@ struct CopyOptions {
     int compressionLevel = 0;
 };
 
+// A disk or volume target smaller than the image, which takes the image without its end
+// because that end is unused: the plan's layout ends at the target's end.
+struct TargetFit {
+    SectorLayout image;                // the whole image, as it was planned before the cut
+    std::string reason;                // why what is left out is unused
+    std::vector<SectorPatch> patches;  // sectors the target is written other than the image has
+};
+
 struct CopyPlan {
     Endpoint source;
     Endpoint target;
@@ -49,6 +61,17 @@ struct CopyPlan {
     bool checkProtection = false;
     // What the job found of the sector size, where the user did not name it; empty otherwise.
     std::string sectorSizeFound;
+    // The image cut to a target smaller than itself; nothing when the target takes it whole.
+    std::optional<TargetFit> fit;
+
+    // The image's bytes that the target does not get: its unused end, when it was fitted.
+    std::int64_t LeftOutBytes() const {
+        return fit ? fit->image.ImageBytes() - layout.ImageBytes() : 0;
+    }
+    // The sectors the target is written other than the image has them.
+    std::span<const SectorPatch> Patches() const {
+        return fit ? std::span<const SectorPatch>(fit->patches) : std::span<const SectorPatch>();
+    }
 };
 
 }  // namespace varnel

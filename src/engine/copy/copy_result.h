@@ -21,6 +21,8 @@ struct CopyResult {
     // and whether no whole sector at all lay between the start offset and the end.
     std::int64_t uncopiedTailBytes = 0;
     bool nothingToCopy = false;
+    // The image's end that a target smaller than the image did not get, because it is unused.
+    std::int64_t imageBytesLeftOut = 0;
     // Why a stopped copy stopped when it was not Stop: the reader of a streamed target went
     // away (the write's error); empty otherwise.
     std::string stopReason;

@@ -1,9 +1,9 @@
 #include "engine/copy/map_keeper.h"
 
+#include "engine/copy/copy_passes.h"
 #include "engine/copy/copy_plan.h"
 #include "engine/endpoints/file_stream.h"
 #include "engine/errors.h"
-#include "engine/format.h"
 
 namespace varnel {
 
@@ -22,9 +22,7 @@ MapKeeper::MapKeeper(const CopyPlan& plan, const RescueMap& map, ImageStream& ta
 
 void MapKeeper::Keep(std::int64_t heldSectors) {
     if (!target_.Flush()) {
-        throw EWriteError(Format("Cannot flush file \"%s\". %s",
-                                 win::GetFullPathNameA(target_.FileName()).c_str(),
-                                 target_.LastErrorText().c_str()));
+        throw EWriteError(FlushErrorText(target_));
     }
     if (HasMap()) {
         WriteMapFile(mapPath_, FormatMapFile(identity_, map_, heldSectors));

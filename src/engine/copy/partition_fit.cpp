@@ -46,6 +46,7 @@ std::optional<PartitionFit> FitMbr(std::span<const std::uint8_t> head, std::int6
                                    std::int64_t targetSectors) {
     std::int64_t used = 1;
     int partitions = 0;
+    std::optional<PartitionFit> inTheWay;  // the first partition past the target's end
     for (int k = 0; k < 4; ++k) {
         const std::uint8_t* entry = head.data() + kMbrEntries + k * kMbrEntryBytes;
         const auto start = GetLittleEndian<std::uint32_t>(entry, 8);
@@ -58,17 +59,20 @@ std::optional<PartitionFit> FitMbr(std::span<const std::uint8_t> head, std::int6
         if (end > imageSectors) {
             return std::nullopt;  // a table that does not describe this image
         }
-        if (end > targetSectors) {
-            return PartitionFit{false,
-                                Format("partition %d of the image's MBR ends at byte %lld, past "
-                                       "the target's end",
-                                       k + 1, static_cast<long long>(end * kSector)),
-                                {}};
+        if (end > targetSectors && !inTheWay) {
+            inTheWay = PartitionFit{false,
+                                    Format("partition %d of the image's MBR ends at byte %lld, "
+                                           "past the target's end",
+                                           k + 1, static_cast<long long>(end * kSector)),
+                                    {}};
         }
         used = std::max(used, end);
     }
     if (partitions == 0) {
         return std::nullopt;
+    }
+    if (inTheWay) {
+        return inTheWay;
     }
     return PartitionFit{
         true,
@@ -143,6 +147,7 @@ std::optional<PartitionFit> FitGpt(std::span<const std::uint8_t> head, const Gpt
     const std::int64_t entrySectors = (entryBytes + kSector - 1) / kSector;
     const std::int64_t lastUsable = targetSectors - 2 - entrySectors;
     std::int64_t used = GetLittleEndian<std::int64_t>(gpt.header, kFirstUsable);
+    std::optional<PartitionFit> inTheWay;  // the first partition past the last usable sector
     for (std::uint32_t k = 0; k < gpt.entryCount; ++k) {
         const std::uint8_t* entry = entries + std::size_t{k} * gpt.entrySize;
         if (std::all_of(entry, entry + 16, [](std::uint8_t b) { return b == 0; })) {
@@ -152,14 +157,17 @@ std::optional<PartitionFit> FitGpt(std::span<const std::uint8_t> head, const Gpt
         if (last >= imageSectors) {
             return std::nullopt;
         }
-        if (last > lastUsable) {
-            return PartitionFit{false,
-                                Format("partition %u of the image's GPT ends at byte %lld, past "
-                                       "the target's last usable sector",
-                                       k + 1, static_cast<long long>((last + 1) * kSector)),
-                                {}};
+        if (last > lastUsable && !inTheWay) {
+            inTheWay = PartitionFit{false,
+                                    Format("partition %u of the image's GPT ends at byte %lld, "
+                                           "past the target's last usable sector",
+                                           k + 1, static_cast<long long>((last + 1) * kSector)),
+                                    {}};
         }
         used = std::max(used, last + 1);
+    }
+    if (inTheWay) {
+        return inTheWay;
     }
     PartitionFit fit{true,
                      Format("every partition of the image's GPT ends within the first %s; the "

@@ -5,20 +5,15 @@
 // and the protective MBR spans the target, every CRC-32 made again.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace varnel {
+#include "engine/copy/sector_patches.h"
 
-// One 512-byte sector of the image as it is written to a target it was fitted to.
-struct SectorPatch {
-    std::int64_t sector = 0;
-    std::array<std::uint8_t, 512> bytes{};
-};
+namespace varnel {
 
 struct PartitionFit {
     bool fits = false;
@@ -33,7 +28,8 @@ inline constexpr std::int64_t kPartitionTableBytes = 1 << 20;
 // The partition table's verdict on writing an image of `imageSectors` 512-byte sectors, whose
 // first bytes are `head` (kPartitionTableBytes of them, or the whole image when it is
 // shorter), to a target of `targetSectors` sectors; nothing when the image has no partition
-// table that can be read (the bytes past the target's end decide then).
+// table that can be read, or one that lists a partition past the image's end (the bytes past
+// the target's end decide then).
 std::optional<PartitionFit> FitByPartitionTable(std::span<const std::uint8_t> head,
                                                 std::int64_t imageSectors,
                                                 std::int64_t targetSectors);

@@ -123,44 +123,79 @@ void ReadBack(WindowServices& window, PassHost& host, const CopyPlan& plan, cons
     }
 }
 
-// The copy on a host the caller made for it, on the caller's map.
-CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
-                     RescueMap& map) {
-    const std::unique_ptr<ImageStream> source = OpenCopySource(plan.source);
-    const std::unique_ptr<ImageStream> target = OpenCopyTarget(plan.target, EncodingOf(plan));
-    Records records(plan);
-    // A compressed file gone on with holds its whole frames only, however far its map says.
-    map.Forget(target->HeldImageBytes() / kImageSector);
+}  // namespace
+
+std::unique_ptr<ImageStream> OpenPlannedTarget(const CopyPlan& plan) {
+    return OpenCopyTarget(plan.target, EncodingOf(plan));
+}
+
+std::int64_t GaugeSpan(const CopyPlan& plan) {
+    // A source of unknown size: the gauge spans the compressed file.
+    return plan.source.sizeKnown ? plan.layout.sourceSize : plan.source.fileSize;
+}
+
+CopyResult CopyPlanned(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
+                       ImageStream& source, ImageStream& target, RescueMap& map,
+                       const CopyPasses::Recorder& recorder) {
     if (plan.source.kind == EndpointKind::CompressedImageFile) {
         window.DecodingSource(ImageFormatName(plan.source.format));
     }
     std::optional<CompressedProgressHost> compressedHost;
     if (!plan.source.sizeKnown) {
-        compressedHost.emplace(host, static_cast<const DecodedImageStream&>(*source));
+        compressedHost.emplace(host, static_cast<const DecodedImageStream&>(source));
     }
-    CopyResult result;
-    {
-        const ShownMap shown(host, map, plan.layout);
-        result = CopyImage(compressedHost ? static_cast<PassHost&>(*compressedHost) : host, plan,
-                           *source, *target, map, records.Recorder());
-    }
-    if (result.stopped) {
-        return result;
-    }
-    const CopyPlan copied = AsCopied(plan, result);
+    const ShownMap shown(host, map, plan.layout);
+    return CopyImage(compressedHost ? static_cast<PassHost&>(*compressedHost) : host, plan, source,
+                     target, map, recorder);
+}
+
+struct TargetCheck::Kept {
+    explicit Kept(const CopyPlan& plan) : records(plan) {}
+    Records records;
+};
+
+TargetCheck::TargetCheck(const CopyPlan& plan) : plan_(plan), kept_(std::make_unique<Kept>(plan)) {}
+
+TargetCheck::~TargetCheck() = default;
+
+CopyPasses::Recorder TargetCheck::Recorder() {
+    return kept_->records.Recorder();
+}
+
+void TargetCheck::Finish(WindowServices& window, PassHost& host, const RescueMap& map,
+                         ImageStream& target, CopyResult& result) {
+    Records& records = kept_->records;
+    result.imageBytesLeftOut = plan_.LeftOutBytes();
+    const CopyPlan copied = AsCopied(plan_, result);
     if (records.NeedReadBack(copied)) {
         std::optional<RescaledProgressHost> rescaled;
-        if (!plan.source.sizeKnown) {
-            rescaled.emplace(host, copied.layout.sourceSize, plan.source.fileSize);
+        if (!plan_.source.sizeKnown) {
+            rescaled.emplace(host, copied.layout.sourceSize, plan_.source.fileSize);
         }
-        ReadBack(window, rescaled ? static_cast<PassHost&>(*rescaled) : host, copied, map, *target,
+        ReadBack(window, rescaled ? static_cast<PassHost&>(*rescaled) : host, copied, map, target,
                  records, result);
         if (result.verifyStopped || result.hashStopped) {
-            return result;
+            return;
         }
     }
     if (records.hasher) {
         result.sha256 = records.hasher->Finish();
+    }
+}
+
+namespace {
+
+// The copy on a host the caller made for it, on the caller's map.
+CopyResult RunOnHost(WindowServices& window, WindowPassHost& host, const CopyPlan& plan,
+                     RescueMap& map) {
+    const std::unique_ptr<ImageStream> source = OpenCopySource(plan.source);
+    const std::unique_ptr<ImageStream> target = OpenPlannedTarget(plan);
+    TargetCheck check(plan);
+    // A compressed file gone on with holds its whole frames only, however far its map says.
+    map.Forget(target->HeldImageBytes() / kImageSector);
+    CopyResult result = CopyPlanned(window, host, plan, *source, *target, map, check.Recorder());
+    if (!result.stopped) {
+        check.Finish(window, host, map, *target, result);
     }
     return result;
 }
@@ -173,9 +208,7 @@ CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan) {
 }
 
 CopyResult RunPlannedCopy(WindowServices& window, const CopyPlan& plan, RescueMap& map) {
-    // A source of unknown size: the gauge spans the compressed file.
-    WindowPassHost host(window,
-                        plan.source.sizeKnown ? plan.layout.sourceSize : plan.source.fileSize);
+    WindowPassHost host(window, GaugeSpan(plan));
     return RunOnHost(window, host, plan, map);
 }
 

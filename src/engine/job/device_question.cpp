@@ -39,7 +39,8 @@ std::string DeviceSizeText(std::int64_t bytes, const char* bytesWord) {
     return Format("%lld %s", exact, bytesWord);
 }
 
-std::string DeviceQuestion(const std::string& target, const win::DeviceFacts& facts) {
+std::string DeviceQuestion(const std::string& target, const win::DeviceFacts& facts,
+                           const std::string& note) {
     std::string text = Format("目标 %s 上的所有数据将被覆盖。\n", target.c_str());
     if (!facts.systemName.empty()) {
         text += Format("设备: %s\n", facts.systemName.c_str());
@@ -57,6 +58,9 @@ std::string DeviceQuestion(const std::string& target, const win::DeviceFacts& fa
             text += Format("%s (%s) 挂载于 %s\n", mount.device.c_str(), mount.fsType.c_str(),
                            mount.mountPoint.c_str());
         }
+    }
+    if (!note.empty()) {
+        text += note + "\n";
     }
     return text + "是否继续?";
 }

@@ -14,9 +14,10 @@ namespace varnel {
 std::string DeviceSizeText(std::int64_t bytes, const char* bytesWord);
 
 // The question before `target` (its full path) is overwritten: the device's system name, model
-// and serial where known, its exact size, the file systems that will be unmounted, and whether
-// to go on.
-std::string DeviceQuestion(const std::string& target, const win::DeviceFacts& facts);
+// and serial where known, its exact size, the file systems that will be unmounted, `note` (what
+// else the user agrees to; may be empty) and whether to go on.
+std::string DeviceQuestion(const std::string& target, const win::DeviceFacts& facts,
+                           const std::string& note = "");
 
 // Raises EDeviceError when a file system on the device must never be unmounted: the root file
 // system, swap space in use, the program's own files or the source.

@@ -1,16 +1,16 @@
 #include "engine/job/imaging_job.h"
 
-#include "engine/endpoints/file_stream.h"
 #include "engine/errors.h"
 #include "engine/format.h"
 #include "engine/job/copy_job.h"
-#include "engine/job/device_question.h"
 #include "engine/job/job_plan.h"
 #include "engine/job/job_report.h"
+#include "engine/job/several_targets_job.h"
+#include "engine/job/target_fit.h"
+#include "engine/job/target_question.h"
 #include "engine/job/window_services.h"
 #include "engine/verify/read_back.h"
 #include "engine/verify/verify_text.h"
-#include "platform/device_facts.h"
 
 namespace varnel {
 
@@ -28,59 +28,18 @@ class ControlsLock {
     WindowServices& window_;
 };
 
-// A device is overwritten only when the user agrees.
-bool AskToOverwrite(WindowServices& window, const Endpoint& target) {
-    if (target.facts) {
-        return window.AskYesNo(DeviceQuestion(target.FullName(), *target.facts));
-    }
-    return window.AskYesNo(
-        Format("目标 %s 上的所有数据将被覆盖，是否继续?", target.FullName().c_str()));
-}
-
-// Takes the target's file systems off after the user's Yes, and plans the copy again with the
-// target resolved by the name the system gives the device: an unmounted volume no longer has
-// its letter, and the letters after it move up. It must still be the device the question
-// described.
-void UnmountTarget(CopyPlan& plan) {
-    const Endpoint& asked = plan.target;
-    if (!win::UnmountDeviceFileSystems(asked.name)) {
-        throw EDeviceError(Format("Cannot unmount the file systems of \"%s\". %s",
-                                  asked.FullName().c_str(),
-                                  SystemErrorText(win::GetLastError()).c_str()));
-    }
-    const std::string name = asked.facts->systemName.empty() ? asked.name : asked.facts->systemName;
-    Endpoint unmounted = ResolveTarget(name, {.source = &plan.source});
-    if (unmounted.size != asked.size) {
-        throw EDeviceError(
-            Format("Target \"%s\" changed after the question: it holds %s "
-                   "now, not %s; nothing was written",
-                   asked.FullName().c_str(), DeviceSizeText(unmounted.size, "bytes").c_str(),
-                   DeviceSizeText(asked.size, "bytes").c_str()));
-    }
-    const SectorLayout layout = plan.layout;
-    plan = PlanCopy(std::move(plan.source), std::move(unmounted), layout.sourceSize,
-                    layout.sectorSize, layout.startOffset, plan.options, plan.resuming);
-}
-
-// The job from its plan on: the checks, the sector size found, the question before a device is
-// overwritten, the copy. `map` follows the copy. False when the user declined.
+// The job from its plan on: the checks, the sector size found, the questions before a device is
+// overwritten (see ConfirmTarget), the copy. `map` follows the copy. False when the user declined.
 bool RunPlan(WindowServices& window, CopyPlan& plan, RescueMap& map, JobOutcome& outcome) {
     CheckPlan(plan);
     map = plan.startingMap;
     if (!plan.sectorSizeFound.empty()) {
         window.ShowFinding(plan.sectorSizeFound, plan.layout.sectorSize);
     }
-    const Endpoint& target = plan.target;
-    if (target.IsDevice() || target.kind == EndpointKind::CharacterDevice) {
-        if (!AskToOverwrite(window, target)) {
-            return false;
-        }
-        if (target.facts && !target.facts->mounts.empty()) {
-            UnmountTarget(plan);
-            CheckPlan(plan);
-            map = plan.startingMap;
-        }
+    if (!ConfirmTarget(window, plan)) {
+        return false;
     }
+    map = plan.startingMap;
     outcome.copy = RunPlannedCopy(window, plan, map);
     return true;
 }
@@ -108,6 +67,10 @@ JobOutcome RunImagingJob(WindowServices& window) {
     const JobInputs inputs = window.ReadJobInputs();
     if (!CheckEndpoints(window, inputs.SourceFieldText, inputs.TargetFieldText) ||
         inputs.SourcePath.empty() || inputs.TargetPath.empty()) {
+        return outcome;
+    }
+    if (!inputs.MoreTargetPaths.empty()) {
+        RunJobToTargets(window, inputs, outcome);
         return outcome;
     }
     std::optional<CopyPlan> plan = PlanJob(inputs);
@@ -212,7 +175,7 @@ std::string LeftOutLine(const CopyResult& result) {
 
 std::string CompletionMessage(const CopyResult& result) {
     return "Disk image complete!" + UnreadableLine(result) + FailedCheckLine(result) +
-           LeftOutLine(result) + VerifyLine(result);
+           LeftOutLine(result) + FitLine(result) + VerifyLine(result);
 }
 
 std::string StoppedMessage(const CopyResult& result, const std::string& target) {

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/copy/copy_result.h"
+#include "engine/job/target_outcome.h"
 
 namespace varnel {
 
@@ -25,9 +27,13 @@ struct JobOutcome {
     std::chrono::system_clock::time_point ended;
     // The report asked for (JobInputs::ReportPath) could not be written: why; empty otherwise.
     std::string reportError;
+    // A job with several targets: what became of each, in the order they were named (`copy`
+    // then tells what the copy read of the source).
+    std::vector<TargetOutcome> targets;
 };
 
-// What Start runs: one job against the window. When a field is empty the job ends after the
+// What Start runs: one job against the window (with further targets named, see
+// RunJobToTargets). When a field is empty the job ends after the
 // warning, with nothing opened or written. A copy that ran to its end shows the completion
 // text; a stopped one shows nothing, and the front end reports StoppedMessage. With a report
 // path, the report is written once the endpoints are resolved and the job ends in any way (see

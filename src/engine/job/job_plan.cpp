@@ -15,6 +15,7 @@
 #include "engine/job/device_question.h"
 #include "engine/job/file_apart.h"
 #include "engine/job/start_text.h"
+#include "engine/job/target_fit.h"
 #include "engine/job/window_services.h"
 #include "engine/verify/verify_text.h"
 
@@ -126,18 +127,19 @@ SectorSizeChoice ChooseSectorSize(const JobInputs& inputs, const Endpoint& sourc
             "520 bytes."};
 }
 
-// A disk or volume must take the whole image, where its size is known.
-void CheckTargetTakesImage(const CopyPlan& plan) {
+// A disk or volume must take the whole image, or the image without an end that is unused, where
+// the source states its size.
+void CheckTargetTakesImage(CopyPlan& plan) {
     if (!plan.target.IsDevice() || !plan.source.sizeKnown) {
         return;
     }
     const std::int64_t needed = plan.layout.ImageBytes();
     if (plan.target.size < needed) {
-        throw EDeviceError(
-            Format("Target \"%s\" is too small: the image needs %s, "
-                   "the target holds %s",
-                   plan.target.FullName().c_str(), DeviceSizeText(needed, "bytes").c_str(),
-                   DeviceSizeText(plan.target.size, "bytes").c_str()));
+        FitToTarget(plan,
+                    Format("Target \"%s\" is too small: the image needs %s, "
+                           "the target holds %s",
+                           plan.target.FullName().c_str(), DeviceSizeText(needed, "bytes").c_str(),
+                           DeviceSizeText(plan.target.size, "bytes").c_str()));
     }
 }
 

@@ -44,7 +44,8 @@ std::optional<CopyPlan> PlanJob(const JobInputs& inputs);
 // - a verify of a copy that goes on from its map (EMapError): the earlier run kept no record
 //   of what it wrote;
 // - a disk or volume target too small for the image, where the source states its size
-//   (EDeviceError);
+//   (EDeviceError), unless the image's end that it cannot take is unused: the plan is then
+//   fitted to it (see FitToTarget);
 // - a map file that cannot be read, is no map, belongs to another copy or to a target made
 //   anew since, or says more was written than the target holds (EMapError).
 void CheckPlan(CopyPlan& plan);

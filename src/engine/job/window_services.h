@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/copy/sector_layout.h"
 
@@ -15,8 +16,10 @@ struct SectorLayout;
 
 // The window's inputs of one job, read when Start is pressed.
 struct JobInputs {
-    std::string SourcePath;       // empty when nothing was chosen
-    std::string TargetPath;       // empty when nothing was chosen
+    std::string SourcePath;  // empty when nothing was chosen
+    std::string TargetPath;  // empty when nothing was chosen
+    // Further targets of the same image (the command line's); the window has one.
+    std::vector<std::string> MoreTargetPaths;
     bool TargetIsFile = false;    // chosen through the save dialog: measuring creates it anew
     std::string SourceFieldText;  // text of Edit1, only for the empty-field warning
     std::string TargetFieldText;  // text of Edit2, only for the empty-field warning
@@ -74,6 +77,16 @@ class WindowServices {
 
     // A modal Yes/No question, No the default and the answer to Esc and to closing the box.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // The question whether the disk, volume or device `target` (its full name) is overwritten:
+    // AskYesNo with `question`, unless the front end answers it in a way of its own.
+    virtual bool AskToOverwrite(const std::string& /*target*/, const std::string& question) {
+        return AskYesNo(question);
+    }
+
+    // A disk or volume target smaller than the image takes it without its unused end, which
+    // `finding` describes: true when the user allows that. The window lets the device question
+    // say it, so it allows it here; the command line wants --fit.
+    virtual bool AcceptFit(const std::string& /*finding*/) { return true; }
 
     // The progress gauge gg.
     virtual TGauge& Gauge() = 0;

@@ -162,7 +162,8 @@ void ReadBack::CheckChunk(std::int64_t chunk, const std::uint8_t* bytes, std::in
 
 // The copy kept no sectors, only the chunk's digest: the chunk is read from the source again
 // (sector by sector around the sectors it wrote as zeros, when it has any) and cut as the copy
-// cut it, sectors it wrote as zeros made zeros. When that has the digest
+// cut it, sectors it wrote as zeros made zeros, the sectors it wrote other than the image has
+// them (a fitted target's) laid over it. When that has the digest
 // the copy recorded, it is what was written, and the sectors are compared one by one. When it
 // has not (a sector that went bad since, a source changed after the copy), the source no
 // longer tells what was written there, and the whole chunk counts as differing.
@@ -189,6 +190,7 @@ void ReadBack::CompareWithSource(std::int64_t first, const std::uint8_t* bytes, 
         std::memset(written + (run->first - first) * kOutputSector, 0,
                     static_cast<std::size_t>((end - run->first) * kOutputSector));
     }
+    ApplyPatches(plan_.copy->Patches(), first * kOutputSector, written, count * kOutputSector);
     if (SectorsDigest(first, written, count) != recorded) {
         Differ(first, count);
         return;

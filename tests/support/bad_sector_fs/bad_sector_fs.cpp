@@ -1,6 +1,6 @@
 // bad_sector_fs: a FUSE file system that serves one file, "disk", whose bytes are those of an
-// image file, with read failures and lost writes taken from a rules file. The rules file is
-// read anew on every read and write, so a test can change it while the file system runs.
+// image file, with read failures, lost writes and failing writes taken from a rules file. The rules
+// file is read anew on every read and write, so a test can change it while the file system runs.
 //
 //   bad_sector_fs IMAGE RULES MOUNTPOINT [FUSE options]
 //
@@ -11,6 +11,9 @@
 //       (counted from the last change of the rules file).
 //   discard START LENGTH
 //       A write reports the bytes of [START, START+LENGTH) as written but does not store them.
+//   unwritable START LENGTH [errno=E]
+//       A write that touches a byte of [START, START+LENGTH) fails as a whole with EIO (or the
+//       error number E) and stores nothing.
 // Reads and writes reach the file with the sizes the kernel asked for (direct I/O).
 #define FUSE_USE_VERSION 31
 #include <fcntl.h>
@@ -38,7 +41,7 @@ namespace {
 constexpr const char* kFilePath = "/disk";
 
 struct Rule {
-    bool discard = false;
+    enum class Kind { Bad, Discard, Unwritable } kind = Kind::Bad;
     off_t start = 0;
     off_t length = 0;
     long fails = -1;  // -1: every read fails
@@ -78,11 +81,13 @@ std::vector<Rule> ReadRules() {
         std::istringstream words(line);
         std::string kind;
         Rule rule;
-        if (!(words >> kind) || (kind != "bad" && kind != "discard") ||
+        if (!(words >> kind) || (kind != "bad" && kind != "discard" && kind != "unwritable") ||
             !(words >> rule.start >> rule.length)) {
             continue;
         }
-        rule.discard = kind == "discard";
+        rule.kind = kind == "discard"      ? Rule::Kind::Discard
+                    : kind == "unwritable" ? Rule::Kind::Unwritable
+                                           : Rule::Kind::Bad;
         for (std::string option; words >> option;) {
             const std::size_t equals = option.find('=');
             const std::string name = option.substr(0, equals);
@@ -106,7 +111,7 @@ std::vector<Rule> ReadRules() {
 // read succeeds.
 int ReadError(off_t offset, std::size_t size) {
     for (const Rule& rule : ReadRules()) {
-        if (rule.discard || !rule.Touches(offset, size)) {
+        if (rule.kind != Rule::Kind::Bad || !rule.Touches(offset, size)) {
             continue;
         }
         {
@@ -194,8 +199,14 @@ int Read(const char*, char* buffer, std::size_t size, off_t offset, fuse_file_in
 int Write(const char*, const char* data, std::size_t size, off_t offset, fuse_file_info*) {
     // Bytes in a discarded range keep what the image holds there.
     std::string bytes(data, size);
-    for (const Rule& rule : ReadRules()) {
-        if (!rule.discard || !rule.Touches(offset, size)) {
+    const std::vector<Rule> rules = ReadRules();
+    for (const Rule& rule : rules) {
+        if (rule.kind == Rule::Kind::Unwritable && rule.Touches(offset, size)) {
+            return -rule.error;
+        }
+    }
+    for (const Rule& rule : rules) {
+        if (rule.kind != Rule::Kind::Discard || !rule.Touches(offset, size)) {
             continue;
         }
         const off_t from = std::max(offset, rule.start);
