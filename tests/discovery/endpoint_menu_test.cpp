@@ -126,7 +126,9 @@ TEST(EndpointMenuPassThrough, ListsTheDisksTheDriverDoesNotServe) {
     win::DeviceMap devices;
     for (const Row& row : rows) {
         if (row.blockBytes == 0) {
+#ifndef _WIN32  // Linux's disk driver answers no geometry query of a character device
             devices.disks.push_back({"/dev/null", "null"});
+#endif
             continue;
         }
         // Sparse: the stand-in reads zeros where nothing was written.

@@ -107,7 +107,7 @@ void RunJobToTargets(WindowServices& window, const JobInputs& inputs, JobOutcome
         CheckPlan(plan);
     }
     if (!plans->front().sectorSizeFound.empty()) {
-        window.ShowFinding(plans->front().sectorSizeFound);
+        window.ShowFinding(plans->front().sectorSizeFound, plans->front().layout.sectorSize);
     }
     for (CopyPlan& plan : *plans) {
         if (!ConfirmTarget(window, plan)) {
